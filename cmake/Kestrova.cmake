@@ -1,0 +1,80 @@
+# Helpers that lay the build out as a runnable tree, the same as the installed one:
+#
+#   app/Kestrova            the program            (RPATH $ORIGIN/lib)
+#   app/lib/                plain shared libraries (RPATH $ORIGIN)
+#   app/tzbase/Name.so      service plug-ins       (RPATH $ORIGIN/../lib)
+#   app/kestrova/Name.so    pipeline and network plug-ins
+#   app/ui/Name.so          widget plug-ins
+#
+# `cmake --install` puts the same tree under <prefix>/lib/kestrova plus a <prefix>/bin/kestrova
+# launcher.
+
+include(GNUInstallDirs)
+
+set(KESTROVA_APP_DIR ${CMAKE_BINARY_DIR}/app)
+set(KESTROVA_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kestrova)
+
+# The program itself.
+function(kestrova_place_program target)
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${KESTROVA_APP_DIR}
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "$ORIGIN/lib")
+    install(TARGETS ${target} RUNTIME DESTINATION ${KESTROVA_INSTALL_DIR})
+endfunction()
+
+# A plain shared library (interfaces, GXAV, GripItemBase, ...).
+function(kestrova_place_library target)
+    set_target_properties(${target} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${KESTROVA_APP_DIR}/lib
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${target} LIBRARY DESTINATION ${KESTROVA_INSTALL_DIR}/lib)
+endfunction()
+
+# kestrova_add_plugin(Name FOLDER tzbase|kestrova|ui SOURCES ... [LIBS ...])
+# Builds Name.so (no "lib" prefix) into app/FOLDER. The bus name is the file name without ".so".
+function(kestrova_add_plugin name)
+    cmake_parse_arguments(P "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+    if(NOT P_FOLDER MATCHES "^(tzbase|kestrova|ui)$")
+        message(FATAL_ERROR "kestrova_add_plugin(${name}): FOLDER must be tzbase, kestrova or ui")
+    endif()
+    add_library(${name} MODULE ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE KSInterfaces ${P_LIBS})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${KESTROVA_APP_DIR}/${P_FOLDER}
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "$ORIGIN/../lib")
+    install(TARGETS ${name} LIBRARY DESTINATION ${KESTROVA_INSTALL_DIR}/${P_FOLDER})
+endfunction()
+
+function(kestrova_install_launcher)
+    set(launcher ${CMAKE_BINARY_DIR}/kestrova-launcher)
+    file(WRITE ${launcher}
+        "#!/bin/sh\n"
+        "# Starts Kestrova from its installed tree.\n"
+        "here=$(dirname \"$(readlink -f \"$0\")\")\n"
+        "exec \"$here/../${KESTROVA_INSTALL_DIR}/Kestrova\" \"$@\"\n")
+    install(PROGRAMS ${launcher} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kestrova)
+endfunction()
+
+# kestrova_add_test(test_name TARGET exe [LABELS unit|e2e|gui ...] [TIMEOUT s] [ARGS ...])
+# Runs the test through tests/isolate.sh: HOME, the XDG folders and the working directory point
+# into a fresh temporary folder, so no test touches the real home or another test's files.
+# KESTROVA_APP_DIR tells tests where the runnable tree with the plug-ins is.
+function(kestrova_add_test name)
+    cmake_parse_arguments(T "" "TARGET;TIMEOUT" "LABELS;ARGS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    if(NOT T_LABELS)
+        set(T_LABELS unit)
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/isolate.sh $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${T_LABELS}"
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "KESTROVA_APP_DIR=${KESTROVA_APP_DIR};KESTROVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
