@@ -77,4 +77,9 @@ function(kestrova_add_test name)
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "KESTROVA_APP_DIR=${KESTROVA_APP_DIR};KESTROVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # Tests labelled "tsan" are built by the tsan_tests target, so a sanitizer build can build
+    # just them.
+    if("tsan" IN_LIST T_LABELS)
+        add_dependencies(tsan_tests ${T_TARGET})
+    endif()
 endfunction()
