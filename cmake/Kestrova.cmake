@@ -77,9 +77,11 @@ function(kestrova_add_test name)
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "KESTROVA_APP_DIR=${KESTROVA_APP_DIR};KESTROVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    # Tests labelled "tsan" are built by the tsan_tests target, so a sanitizer build can build
-    # just them.
-    if("tsan" IN_LIST T_LABELS)
-        add_dependencies(tsan_tests ${T_TARGET})
-    endif()
+    # Tests labelled "tsan" or "asan" are built by the tsan_tests / asan_tests targets, so a
+    # sanitizer build can build just what it runs.
+    foreach(sanitizer tsan asan)
+        if(sanitizer IN_LIST T_LABELS)
+            add_dependencies(${sanitizer}_tests ${T_TARGET})
+        endif()
+    endforeach()
 endfunction()
