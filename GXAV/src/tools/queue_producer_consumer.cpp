@@ -1,0 +1,117 @@
+#include "queue_producer_consumer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "CSignalSemaphore.h"
+
+namespace {
+
+constexpr auto kExitGrace = std::chrono::milliseconds(100);
+
+}  // namespace
+
+queue_producer_consumer::queue_producer_consumer(int capacity) {
+    init(capacity);
+}
+
+queue_producer_consumer::~queue_producer_consumer() = default;
+
+void queue_producer_consumer::init(int capacity) {
+    m_capacity = capacity > 0 ? capacity : 1;
+    m_writeIndex = 0;
+    m_readIndex = 0;
+    m_items = std::make_unique<std::atomic<void*>[]>(m_capacity);
+    for (int i = 0; i < m_capacity; ++i) {
+        m_items[i].store(nullptr, std::memory_order_relaxed);
+    }
+    m_emptySlots = std::make_unique<CSignalSemaphore>(m_capacity);
+    m_fullSlots = std::make_unique<CSignalSemaphore>(0);
+}
+
+int queue_producer_consumer::enqueue(void* item, bool block) {
+    if (m_exit) {
+        return 2;
+    }
+    if (block) {
+        m_emptySlots->wait();
+    } else if (m_emptySlots->tryWait() != 0) {
+        return 1;
+    }
+    if (m_exit) {
+        return 2;
+    }
+    const int index = m_writeIndex.load(std::memory_order_relaxed);
+    m_items[index].store(item, std::memory_order_release);
+    m_writeIndex.store(index + 1 == m_capacity ? 0 : index + 1, std::memory_order_relaxed);
+    m_fullSlots->signal();
+    return 0;
+}
+
+int queue_producer_consumer::dequeue(void** item, bool block) {
+    *item = nullptr;
+    if (m_exit) {
+        return 2;
+    }
+    if (block) {
+        m_fullSlots->wait();
+    } else if (m_fullSlots->tryWait() != 0) {
+        return 1;
+    }
+    if (m_exit) {
+        return 2;
+    }
+    const int index = m_readIndex.load(std::memory_order_relaxed);
+    *item = m_items[index].exchange(nullptr, std::memory_order_acq_rel);
+    m_readIndex.store(index + 1 == m_capacity ? 0 : index + 1, std::memory_order_relaxed);
+    m_emptySlots->signal();
+    return 0;
+}
+
+void queue_producer_consumer::gx_enter() {
+    m_exit = false;
+}
+
+void queue_producer_consumer::gx_exit(Release release) {
+    if (m_exit.exchange(true)) {
+        return;
+    }
+    m_fullSlots->signal();
+    m_emptySlots->signal();
+    std::this_thread::sleep_for(kExitGrace);
+    releaseDatas(release);
+    reset();
+}
+
+void queue_producer_consumer::releaseDatas(Release release) {
+    if (release == nullptr) {
+        return;
+    }
+    for (int i = 0; i < m_capacity; ++i) {
+        void* item = m_items[i].exchange(nullptr, std::memory_order_acq_rel);
+        if (item != nullptr) {
+            std::fprintf(stderr, "=--= releaseDatas(): [%d]\n", i);
+            release(item);
+        }
+    }
+}
+
+void queue_producer_consumer::reset() {
+    m_emptySlots->init(m_capacity);
+    m_fullSlots->init(0);
+    m_writeIndex = 0;
+    m_readIndex = 0;
+}
+
+int queue_producer_consumer::emptyValue() {
+    return m_emptySlots->value();
+}
+
+int queue_producer_consumer::fullValue() {
+    return m_fullSlots->value();
+}
+
+int queue_producer_consumer::memory_size() const {
+    return m_capacity;
+}
