@@ -1,0 +1,36 @@
+#include "CommandLine.h"
+
+CommandLine::CommandLine(const QStringList& arguments)
+    : m_listModules(QStringLiteral("list-modules"),
+                    QStringLiteral("Load the core plug-ins, list them with their folders, print "
+                                   "the log and configuration files, and exit.")),
+      m_action(Action::Run) {
+    m_parser.setApplicationDescription(
+        QStringLiteral("Kestrova screen recorder and live streamer"));
+    // A help option of our own: Qt's adds --help-all, which lists Qt's options for a program
+    // whose application object does not exist yet at this point.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    m_parser.addOption(help);
+    const QCommandLineOption version = m_parser.addVersionOption();
+    m_parser.addOption(m_listModules);
+
+    if (!m_parser.parse(arguments)) {
+        m_action = Action::Error;
+        m_error = m_parser.errorText();
+    } else if (!m_parser.positionalArguments().isEmpty()) {
+        m_action = Action::Error;
+        m_error = QStringLiteral("Unexpected argument '%1'.")
+                      .arg(m_parser.positionalArguments().constFirst());
+    } else if (m_parser.isSet(help)) {
+        m_action = Action::Help;
+    } else if (m_parser.isSet(version)) {
+        m_action = Action::Version;
+    } else if (m_parser.isSet(m_listModules)) {
+        m_action = Action::ListModules;
+    }
+}
+
+QString CommandLine::help_text() const {
+    return m_parser.helpText();
+}

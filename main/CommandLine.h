@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+// The program's options. They are read before any application object exists, because they
+// decide which one the run needs (--version and --help need no display).
+class CommandLine {
+public:
+    enum class Action { Run, Help, Version, ListModules, Error };
+
+    explicit CommandLine(const QStringList& arguments);
+
+    Action action() const { return m_action; }
+    QString help_text() const;
+    QString error_text() const { return m_error; }
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_listModules;
+    Action m_action;
+    QString m_error;
+};

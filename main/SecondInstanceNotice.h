@@ -1,0 +1,9 @@
+#pragma once
+
+// Tells the user that Kestrova is already running: always on stderr, and in an information box
+// when a real display exists (on the offscreen platform a modal box would block a scripted run).
+// Called on the GUI thread only.
+class SecondInstanceNotice {
+public:
+    static void show();
+};
