@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "GrabX11.h"
+#include "ICaptureBase.h"
+
+// The screen grabber thread: grabs one frame after another into buffers from the node source
+// and hands each to the data callback, as fast as the callback returns. It has no clock: the
+// callback (the screen item's frame gate) sets the pace.
+//
+// Data callback convention: m_dataCallback(node, node->used, m_callbackContext), where node is
+// the GXMemNode* (passed as void*) holding one frame of width × height × 4 bytes. Ownership of
+// the node passes to the callback. It returns true to go on, false to end the run. It must be
+// installed before start().
+//
+// run() is on the grabber thread only. capture_init(), setNodeSource(), start(), stop(),
+// setGrabMouse() and destruction are called on the owner's thread; pause(), resume(), running()
+// and stopRequested() are safe from any thread. stop() returns once the thread has ended, so a
+// callback blocked in a gate must be released by someone else for stop() to finish.
+class CaptureScreen : public QThread, public ICaptureBase {
+    Q_OBJECT
+
+public:
+    CaptureScreen();
+    ~CaptureScreen() override;
+
+    void run() override;
+    void init() override;
+    using ICaptureBase::capture_init;
+    // Replaces the grabber with one for the rectangle (stopping a running loop first, since the
+    // loop uses the grabber). rate is kept for the owner; the pace comes from the callback.
+    virtual int capture_init(int x, int y, int width, int height, int rate, bool grabMouse);
+    void start(int* error) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+
+    // Takes effect with the next frame; ignored before capture_init.
+    void setGrabMouse(bool on);
+    // Where frames are put; passed on to every grabber this capture makes.
+    void setNodeSource(GrabX11::NodeTake take, GrabX11::NodeGiveBack giveBack);
+
+    // A capture run is in progress: set by start(), cleared by stop() and when the loop ends
+    // by itself (callback returned false, no callback, grabber unusable).
+    bool running() const { return m_running.load(); }
+    // The loop has been told to end (by stop() or by itself) and will not start another grab.
+    bool stopRequested() const { return m_stop.load(); }
+    int rate() const { return m_rate; }
+    // The grabber's error text, or why there is none; empty while grabbing works.
+    std::string grabberError() const;
+    GrabX11* grabber() const { return m_grabber.get(); }
+
+private:
+    void endRun();
+    // Sleeps up to ms milliseconds; stop() cuts it short, and so does resume() when
+    // endOnResume is set.
+    void sleepUnlessWoken(int ms, bool endOnResume);
+    void wakeSleeper();
+
+    std::unique_ptr<GrabX11> m_grabber;
+    int m_rate = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pause{false};
+    std::atomic<bool> m_running{false};
+    GrabX11::NodeTake m_take;
+    GrabX11::NodeGiveBack m_giveBack;
+
+    std::mutex m_sleepLock;  // pairs with m_wake; guards no data of its own
+    std::condition_variable m_wake;
+};
