@@ -1,0 +1,141 @@
+#include "GXAV.h"
+
+#include <pthread.h>
+
+#include <mutex>
+
+#include "GX_AVManager.h"
+
+namespace {
+
+// Serialises the control entry points; the only writer of g_manager holds it.
+std::mutex g_control;
+
+// Guards g_manager against the frame hand-offs: a hand-off holds it shared for its whole
+// duration, replacing or destroying the manager holds it exclusively. Writers are preferred so
+// that a steady stream of hand-offs cannot starve a stop. Never destroyed: hand-offs may still
+// arrive while the process exits.
+pthread_rwlock_t g_managerLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+
+GX::GX_AVManager* g_manager = nullptr;
+
+class SharedHold {
+public:
+    SharedHold() { pthread_rwlock_rdlock(&g_managerLock); }
+    ~SharedHold() { pthread_rwlock_unlock(&g_managerLock); }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+};
+
+class ExclusiveHold {
+public:
+    ExclusiveHold() { pthread_rwlock_wrlock(&g_managerLock); }
+    ~ExclusiveHold() { pthread_rwlock_unlock(&g_managerLock); }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+};
+
+void giveBack(GXMemNode* node) {
+    if (node != nullptr && node->pool != nullptr) {
+        node->pool->gx_free(node);
+    }
+}
+
+void replaceManager(GX::GX_AVManager* next) {
+    GX::GX_AVManager* previous = nullptr;
+    {
+        ExclusiveHold hold;
+        previous = g_manager;
+        g_manager = next;
+    }
+    delete previous;
+}
+
+// Caller holds g_control.
+int stopCurrentLocked() {
+    if (g_manager == nullptr) {
+        return 1;
+    }
+    // First the manager refuses work and its queues wake any hand-off waiting for room, so the
+    // exclusive hold below only waits for hand-offs that are already leaving.
+    const int result = g_manager->GX_Stop();
+    if (result == 0) {
+        return 0;
+    }
+    replaceManager(nullptr);
+    return result;
+}
+
+int handOff(GXMemNode* node, bool block, bool video) {
+    SharedHold hold;
+    if (g_manager != nullptr && g_manager->is_Working()) {
+        const bool queued =
+            video ? g_manager->GX_writeVideo(node, block) : g_manager->GX_writeAudio(node, block);
+        return queued ? 1 : 0;
+    }
+    giveBack(node);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GXAV_init(void* /*caller*/, int /*reserved*/, int /*reserved2*/, GX_MovieInfo info,
+              char* errorText, int errorTextSize) {
+    if (info.save_path[0] == '\0') {
+        return 0;
+    }
+    std::lock_guard<std::mutex> control(g_control);
+    if (stopCurrentLocked() == 0) {
+        return 0;
+    }
+    auto* manager = new GX::GX_AVManager();
+    const bool opened = manager->open(&info, errorText, errorTextSize);
+    // A manager that failed to open stays current until the next stop or init releases it.
+    replaceManager(manager);
+    return opened ? 1 : 0;
+}
+
+void GXAV_Start(void* /*caller*/, int /*reserved*/) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (g_manager != nullptr) {
+        g_manager->GX_Start();
+    }
+}
+
+void GXAV_Pause(void* /*caller*/, int /*reserved*/) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (g_manager != nullptr) {
+        g_manager->GX_Pause();
+    }
+}
+
+void GXAV_Resume(void* /*caller*/, int /*reserved*/) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (g_manager != nullptr) {
+        g_manager->GX_Resume();
+    }
+}
+
+int GXAV_Stop(void* /*caller*/, int /*reserved*/) {
+    std::lock_guard<std::mutex> control(g_control);
+    return stopCurrentLocked();
+}
+
+int GXAV_EncodeVideoFrame(void* /*caller*/, int /*reserved*/, GXMemNode* node, bool block) {
+    return handOff(node, block, true);
+}
+
+int GXAV_EncodeAudioFrame(void* /*caller*/, int /*reserved*/, GXMemNode* node, bool block) {
+    return handOff(node, block, false);
+}
+
+void GXAV_Audio_Faster_than_Video(void* /*caller*/, int /*reserved*/, double seconds) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (g_manager != nullptr) {
+        g_manager->setAudioAhead(seconds);
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,492 @@
+#include "GX_AVEncoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/time.h>
+}
+
+namespace GX {
+
+const GX_QualityMode g_qm[QL_Len] = {
+    {0, "ultrafast"}, {1, "superfast"}, {2, "veryfast"}, {3, "faster"},   {4, "fast"},
+    {5, "medium"},    {6, "slow"},      {7, "slower"},   {8, "veryslow"}, {9, "placebo"},
+};
+
+namespace {
+
+constexpr AVRational kStreamTimeBase = {1, 1000};
+constexpr int kBytesPerSample = 2;  // incoming audio is signed 16-bit
+
+[[noreturn]] void fail(const char* text) {
+    throw std::string(text);
+}
+
+}  // namespace
+
+void fastRealTime(AVCodecContext* ctx, int qualityLevel) {
+    // Levels outside the table are a caller's error; the nearest level is the safe reading.
+    const int level = std::clamp(qualityLevel, 0, QL_Len - 1);
+    av_opt_set(ctx->priv_data, "preset", g_qm[level].preset, 0);
+    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(ctx->priv_data, "profile", "baseline", 0);
+}
+
+AVPixelFormat getFrameFormat(GX_MovieInfo* info) {
+    return info->FrameFormat == GX_FRAME_BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV21;
+}
+
+AVSampleFormat getSampleFormat(GX_MovieInfo*) {
+    return AV_SAMPLE_FMT_S16;
+}
+
+void close_video(AVFormatContext*, GX_OutputStream* ost) {
+    ost->codec.reset();
+    ost->frame.reset();
+}
+
+void close_audio(AVFormatContext*, GX_OutputStream* ost) {
+    ost->codec.reset();
+    ost->frame.reset();
+    ost->resampler.reset();
+    ost->fifo.reset();
+}
+
+GX_AVEncoder::GX_AVEncoder(GX_AVEnum flags) : m_avFlags(flags), m_packet(av_packet_alloc()) {}
+
+GX_AVEncoder::~GX_AVEncoder() {
+    uninit();
+}
+
+bool GX_AVEncoder::init(GX_MovieInfo* info) {
+    m_info = *info;
+    m_interrupted = false;
+    m_deadlineUs = 0;
+    // The target is read as a C string: one without its terminator would be read past the
+    // field, and cutting it would record to a different name.
+    if (!m_info.savePathTerminated()) {
+        fail("@ init(...)  filename is too long");
+    }
+    if (m_info.save_path[0] == '\0') {
+        fail("@ init(...)  filename is empty");
+    }
+    m_frameRate = m_info.frameRate;
+    m_sampleRate = m_info.audio_samplerate;
+    m_channels = m_info.channels;
+    m_audioTaken = 0;
+
+    m_isRtmp = std::strncmp(m_info.save_path, "rtmp://", 7) == 0;
+    if (m_isRtmp) {
+        if (avformat_network_init() < 0) {
+            fail("@ network init failed");
+        }
+        m_networkStarted = true;
+    }
+
+    const AVOutputFormat* format =
+        m_isRtmp
+            ? av_guess_format("flv", m_info.save_path, nullptr)
+            : av_guess_format(m_info.format_short_name, m_info.save_path, m_info.format_mime_type);
+    if (format == nullptr) {
+        fail("@ av_guess_format(...) is NULL");
+    }
+    AVFormatContext* ctx = nullptr;
+    const int err = avformat_alloc_output_context2(&ctx, format, nullptr, nullptr);
+    if (err < 0 && ctx == nullptr) {
+        fail("@ alloc context failed");
+    }
+    if (ctx == nullptr) {
+        fail("@ avformat_alloc_context(...) is NULL");
+    }
+    m_fmtCtx.reset(ctx);
+    if (m_isRtmp) {
+        // Only network I/O may be abandoned; file writes always run to the end.
+        m_fmtCtx->interrupt_callback.callback = &GX_AVEncoder::interruptCallback;
+        m_fmtCtx->interrupt_callback.opaque = this;
+    }
+
+    const bool gif = m_info.format_short_name != nullptr &&
+                     std::strncmp(m_info.format_short_name, "gif", 3) == 0;
+    if (gif) {
+        initVideo(avcodec_find_encoder(AV_CODEC_ID_GIF));
+    } else {
+        if (hasVideo()) {
+            initVideo(avcodec_find_encoder(AV_CODEC_ID_H264));
+        }
+        if (hasAudio()) {
+            initAudio(info);
+        }
+    }
+    return true;
+}
+
+void GX_AVEncoder::initVideo(const AVCodec* codec) {
+    GX_AVBase::init(m_info.width, m_info.height, getFrameFormat(&m_info), m_info.scale_width,
+                    m_info.scale_height, AV_PIX_FMT_YUV420P);
+    // Until the first frame arrives, a repeat request shows black rather than stale memory.
+    const ptrdiff_t linesizes[4] = {m_dstFrame->linesize[0], m_dstFrame->linesize[1],
+                                    m_dstFrame->linesize[2], m_dstFrame->linesize[3]};
+    av_image_fill_black(m_dstFrame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
+                        m_dstFrame->width, m_dstFrame->height);
+    m_sws.reset(sws_getContext(m_info.width, m_info.height, getFrameFormat(&m_info),
+                               m_info.scale_width, m_info.scale_height, AV_PIX_FMT_YUV420P,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_sws) {
+        fail("@ sws_getContext(...) is NULL");
+    }
+    AVStream* stream = codec ? avformat_new_stream(m_fmtCtx.get(), nullptr) : nullptr;
+    if (stream == nullptr) {
+        fail("@: can't new video stream .");
+    }
+    stream->id = static_cast<int>(m_fmtCtx->nb_streams) - 1;
+    stream->time_base = kStreamTimeBase;
+    m_video.stream = stream;
+    m_video.codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_video.codec.get();
+    if (c == nullptr) {
+        fail("@ avcodec_open2(): Video failed");
+    }
+    c->codec_type = AVMEDIA_TYPE_VIDEO;
+    c->codec_id = codec->id;
+    c->width = m_info.scale_width;
+    c->height = m_info.scale_height;
+    c->bit_rate = static_cast<int64_t>(m_info.video_bitrate) * 1000;
+    c->gop_size = m_info.gopSize;
+    c->max_b_frames = m_info.maxBframe;
+    c->time_base = AVRational{1, m_frameRate};
+    c->framerate = AVRational{m_frameRate, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (m_fmtCtx->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    fastRealTime(c, static_cast<int>(m_info.quality));
+
+    AVDictionary* options = nullptr;
+    const int err = avcodec_open2(c, codec, &options);
+    DictionaryPtr leftover(options);
+    if (err < 0) {
+        std::fprintf(stderr, "GX_AVEncoder: video encoder: %s\n", avErrorText(err).c_str());
+        fail("@ avcodec_open2(): Video failed");
+    }
+    if (av_dict_count(leftover.get()) != 0) {
+        fail("@ av_dict_count() != 0");
+    }
+    if (avcodec_parameters_from_context(stream->codecpar, c) < 0) {
+        fail("@ avcodec_open2(): Video failed");
+    }
+}
+
+void GX_AVEncoder::initAudio(GX_MovieInfo* info) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (codec == nullptr) {
+        fail("@: can't find  AV_CODEC_ID_AAC  codec!");
+    }
+    AVStream* stream = avformat_new_stream(m_fmtCtx.get(), nullptr);
+    if (stream == nullptr) {
+        fail("@: can't new audio stream .");
+    }
+    stream->id = static_cast<int>(m_fmtCtx->nb_streams) - 1;
+    stream->time_base = kStreamTimeBase;
+    m_audio.stream = stream;
+    m_audio.codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_audio.codec.get();
+    if (c == nullptr) {
+        fail("@ avcodec_open2(): Audio failed");
+    }
+    // Audio arrives as signed 16-bit interleaved; an encoder that takes another layout (the
+    // native AAC encoder takes planar float) is fed through a converter.
+    AVSampleFormat sampleFormat = getSampleFormat(&m_info);
+    if (codec->sample_fmts != nullptr) {
+        sampleFormat = codec->sample_fmts[0];
+        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+            if (*f == getSampleFormat(&m_info)) {
+                sampleFormat = *f;
+            }
+        }
+    }
+    c->bit_rate = static_cast<int64_t>(m_info.audio_bitrate) * 1000;
+    c->codec_id = AV_CODEC_ID_AAC;
+    c->codec_type = AVMEDIA_TYPE_AUDIO;
+    c->sample_fmt = sampleFormat;
+    c->sample_rate = m_sampleRate;
+    av_channel_layout_default(&c->ch_layout, m_channels);
+    c->block_align = kBytesPerSample * m_channels;
+    c->time_base = AVRational{1, m_sampleRate};
+    if (m_fmtCtx->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+
+    AVDictionary* options = nullptr;
+    const int err = avcodec_open2(c, codec, &options);
+    DictionaryPtr leftover(options);
+    if (err < 0) {
+        std::fprintf(stderr, "GX_AVEncoder: audio encoder: %s\n", avErrorText(err).c_str());
+        fail("@ avcodec_open2(): Audio failed");
+    }
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    info->audio_frame_size = frameSize;
+    m_info.audio_frame_size = frameSize;
+
+    // One piece of input (1024 samples per channel) converted at a time.
+    const int pieceSamples = kAudioPieceBytesPerChannel / kBytesPerSample;
+    if (!initSampleFrame(m_channels, std::max(frameSize, pieceSamples), sampleFormat)) {
+        fail("@ av_samples_alloc() error !");
+    }
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &c->ch_layout, sampleFormat, m_sampleRate, &c->ch_layout,
+                            getSampleFormat(&m_info), m_sampleRate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        fail("@ swr_init() error !");
+    }
+    m_audio.resampler.reset(swr);
+    m_audio.fifo.reset(av_audio_fifo_alloc(sampleFormat, m_channels, 2 * frameSize));
+    m_audio.frame.reset(av_frame_alloc());
+    AVFrame* frame = m_audio.frame.get();
+    if (!m_audio.fifo || frame == nullptr) {
+        fail("@ av_samples_alloc() error !");
+    }
+    frame->format = sampleFormat;
+    frame->sample_rate = m_sampleRate;
+    frame->nb_samples = frameSize;
+    if (av_channel_layout_copy(&frame->ch_layout, &c->ch_layout) < 0 ||
+        av_frame_get_buffer(frame, 0) < 0) {
+        fail("@ av_samples_alloc() error !");
+    }
+    if (av_dict_count(leftover.get()) != 0) {
+        fail("@ av_dict_count() != 0");
+    }
+    if (avcodec_parameters_from_context(stream->codecpar, c) < 0) {
+        fail("@ avcodec_open2(): Audio failed");
+    }
+}
+
+bool GX_AVEncoder::start() {
+    if (!m_fmtCtx) {
+        return false;
+    }
+    AVFormatContext* ctx = m_fmtCtx.get();
+    int64_t connectDeadline = 0;
+    if (m_isRtmp) {
+        connectDeadline = av_gettime_relative() + int64_t(kConnectBoundMs) * 1000;
+        int64_t none = 0;
+        m_deadlineUs.compare_exchange_strong(none, connectDeadline);
+    }
+    if (!(ctx->oformat->flags & AVFMT_NOFILE) && ctx->pb == nullptr) {
+        const int err = avio_open2(&ctx->pb, m_info.save_path, AVIO_FLAG_WRITE,
+                                   &ctx->interrupt_callback, nullptr);
+        if (err < 0) {
+            const std::string target = maskedTarget(m_info.save_path);
+            std::fprintf(stderr, "GX_AVEncoder: cannot open %s: %s\n", target.c_str(),
+                         avErrorText(err).c_str());
+            throw std::string("@ avio_open  error : ") + target;
+        }
+    }
+    // A queue of at least one packet, so a zero GOP cannot block the encode thread forever.
+    m_writer.reset(new GX_AVWriter(ctx, m_info.isEncyptAudio, m_info.isEncyptVideo,
+                                   m_info.encyptKey, std::max(1, m_info.gopSize)));
+    if (m_isRtmp) {
+        m_writer->setNetworkAbort([this] { interrupt(); });
+    }
+    if (!m_writer->writeHeader(m_info.mediaInfo)) {
+        fail("@ writeHeader() error !");
+    }
+    // Connected: from now on only a stop abandons the server (unless it set its own bound).
+    m_deadlineUs.compare_exchange_strong(connectDeadline, 0);
+    if (m_writer->start() != 0) {
+        fail("@ writer start() error !");
+    }
+    return true;
+}
+
+void GX_AVEncoder::interrupt() {
+    m_interrupted = true;
+}
+
+void GX_AVEncoder::interruptAfter(int ms) {
+    const int64_t deadline = av_gettime_relative() + int64_t(std::max(ms, 0)) * 1000;
+    int64_t current = m_deadlineUs;
+    while ((current == 0 || deadline < current) &&
+           !m_deadlineUs.compare_exchange_weak(current, deadline)) {
+    }
+}
+
+bool GX_AVEncoder::interruptRequested() const {
+    if (m_interrupted) {
+        return true;
+    }
+    const int64_t deadline = m_deadlineUs;
+    return deadline != 0 && av_gettime_relative() > deadline;
+}
+
+int GX_AVEncoder::interruptCallback(void* encoder) {
+    return static_cast<GX_AVEncoder*>(encoder)->interruptRequested() ? 1 : 0;
+}
+
+void GX_AVEncoder::writeVideoFrame(const unsigned char* data, int len) {
+    if (!m_fmtCtx || !m_video.codec || !m_srcFrame || !m_dstFrame) {
+        return;
+    }
+    AVFrame* dst = m_dstFrame.get();
+    if (data != nullptr && len != 0) {
+        if (len != m_srcFrame->width * m_srcFrame->height * 4) {
+            std::fputs("------- enc: image size changed ...\n", stderr);
+            std::fflush(stderr);
+            ++m_sizeChanged;
+            if (m_sizeChanged > kSizeChangeTolerance && m_info.full_signal != nullptr) {
+                m_info.full_signal(-2, -2, m_info.full_param);
+            }
+            return;
+        }
+        m_sizeChanged = 0;
+        // The encoder may still hold the previous picture; write into a buffer of our own.
+        if (av_frame_make_writable(dst) < 0) {
+            return;
+        }
+        const uint8_t* planes[1] = {data};
+        const int strides[1] = {m_srcFrame->linesize[0]};
+        sws_scale(m_sws.get(), planes, strides, 0, m_srcFrame->height, dst->data, dst->linesize);
+    } else if (m_frameCount > static_cast<uint64_t>(m_frameRate + kRepeatSlack)) {
+        // Past the first second a missing frame only moves the clock on.
+        ++m_videoPts;
+        ++m_frameCount;
+        return;
+    }
+    // Every picture handed to the encoder gets the next frame time, whether or not a packet
+    // comes out now, so the timestamps increase strictly.
+    dst->pts = m_videoPts;
+    encodeVideo(dst);
+    ++m_videoPts;
+    ++m_frameCount;
+}
+
+void GX_AVEncoder::encodeVideo(const AVFrame* frame) {
+    const int err = avcodec_send_frame(m_video.codec.get(), frame);
+    if (err < 0) {
+        return;  // an encoder error only costs this frame
+    }
+    ++m_videoSubmitted;
+    m_video.nextPts = frame->pts + 1;
+    receivePackets(m_video);
+}
+
+void GX_AVEncoder::receivePackets(GX_OutputStream& ost) {
+    AVCodecContext* c = ost.codec.get();
+    AVPacket* pkt = m_packet.get();
+    for (;;) {
+        const int err = avcodec_receive_packet(c, pkt);
+        if (err < 0) {
+            return;  // EAGAIN: needs input; EOF: drained; other errors lose nothing more
+        }
+        if (pkt->duration == 0 && c->codec_type == AVMEDIA_TYPE_VIDEO) {
+            pkt->duration = 1;  // one frame in the codec time base
+        }
+        pkt->stream_index = ost.stream->index;
+        // The muxer may have chosen its own stream time base when the header was written.
+        av_packet_rescale_ts(pkt, c->time_base, ost.stream->time_base);
+        if (m_writer) {
+            m_writer->writePacket(pkt);
+        }
+        av_packet_unref(pkt);
+    }
+}
+
+void GX_AVEncoder::writeAudioFrame(const unsigned char* data, int len) {
+    if (!m_fmtCtx || !m_audio.codec || data == nullptr || len <= 0) {
+        return;
+    }
+    const int chunk = m_channels * kAudioPieceBytesPerChannel;
+    for (int offset = 0; offset < len; offset += chunk) {
+        encodeAudioPiece(data + offset, std::min(chunk, len - offset));
+    }
+}
+
+void GX_AVEncoder::encodeAudioPiece(const unsigned char* data, int n) {
+    const int samples = n / (kBytesPerSample * m_channels);
+    if (samples > 0 && m_audio.resampler && m_samples[0] != nullptr) {
+        const int capacity =
+            std::max(m_info.audio_frame_size, kAudioPieceBytesPerChannel / kBytesPerSample);
+        const uint8_t* in[1] = {data};
+        const int converted = swr_convert(m_audio.resampler.get(), m_samples, capacity, in,
+                                          std::min(samples, capacity));
+        if (converted > 0) {
+            av_audio_fifo_write(m_audio.fifo.get(), reinterpret_cast<void**>(m_samples), converted);
+            sendAudioFrames(false);
+        }
+    }
+    m_audioTaken += n;
+}
+
+void GX_AVEncoder::sendAudioFrames(bool flush) {
+    AVCodecContext* c = m_audio.codec.get();
+    AVAudioFifo* fifo = m_audio.fifo.get();
+    AVFrame* frame = m_audio.frame.get();
+    const int frameSize = m_info.audio_frame_size;
+    // The encoder takes exactly frameSize samples per frame; only the last may be shorter.
+    while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(fifo));
+        frame->nb_samples = frameSize;
+        if (av_frame_make_writable(frame) < 0) {
+            return;
+        }
+        frame->nb_samples = av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), n);
+        frame->pts = m_audio.nextPts;  // samples handed to the encoder so far
+        m_audio.nextPts += frame->nb_samples;
+        if (avcodec_send_frame(c, frame) >= 0) {
+            m_audioEncoded += uint64_t(frame->nb_samples) * kBytesPerSample * m_channels;
+        }
+        receivePackets(m_audio);
+    }
+    if (flush) {
+        drain(m_audio);
+    }
+}
+
+void GX_AVEncoder::drain(GX_OutputStream& ost) {
+    if (!ost.codec || !avcodec_is_open(ost.codec.get())) {
+        return;
+    }
+    if (avcodec_send_frame(ost.codec.get(), nullptr) >= 0) {
+        receivePackets(ost);
+    }
+}
+
+void GX_AVEncoder::uninit() {
+    if (!m_fmtCtx) {
+        return;
+    }
+    if (m_isRtmp) {
+        // Final packets, trailer and closing handshake get a bound; the writer abandons the
+        // server itself after its own, shorter one.
+        interruptAfter(2 * GX_AVWriter::kDefaultNetworkBoundMs);
+    }
+    drain(m_video);
+    if (m_audio.codec && avcodec_is_open(m_audio.codec.get()) && m_audio.fifo) {
+        sendAudioFrames(true);
+    }
+    if (m_writer) {
+        m_writer->writeTailer();
+        m_writer->stop();
+        m_writer.reset();
+    }
+    close_video(m_fmtCtx.get(), &m_video);
+    uninitTmpFrame();
+    close_audio(m_fmtCtx.get(), &m_audio);
+    uninitSampleFrame();
+    m_video.stream = nullptr;
+    m_audio.stream = nullptr;
+    m_fmtCtx.reset();  // closes the output and frees the streams
+    if (m_networkStarted) {
+        avformat_network_deinit();
+        m_networkStarted = false;
+    }
+    m_sws.reset();
+}
+
+}  // namespace GX

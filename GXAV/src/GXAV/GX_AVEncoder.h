@@ -1,0 +1,159 @@
+#pragma once
+
+// Encodes BGRA frames with H.264 and signed 16-bit audio with AAC for one recording and hands
+// the packets to its writer, for a file (container from the name) or an "rtmp://" stream (FLV).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "GX_AVBase.h"
+#include "GX_AVWriter.h"
+#include "GX_MovieInfo.h"
+
+namespace GX {
+
+// Stream set of a recording (the record's has_audio_video): bits may be combined.
+enum GX_AVEnum : int {
+    GX_AV_NONE = 0,
+    GX_AV_AUDIO = 1,
+    GX_AV_VIDEO = 2,
+    GX_AV_CONVERT = 4,
+};
+
+// Quality level -> H.264 encoder preset; each row's level equals its index.
+struct GX_QualityMode {
+    int level;
+    const char* preset;
+};
+constexpr int QL_Len = 10;
+extern const GX_QualityMode g_qm[QL_Len];
+
+// Sets "preset" (from g_qm), "tune" "zerolatency" and "profile" "baseline" on an H.264 encoder
+// context; 0 <= qualityLevel < QL_Len.
+void fastRealTime(AVCodecContext* ctx, int qualityLevel);
+// AV_PIX_FMT_BGRA when FrameFormat is 0, otherwise AV_PIX_FMT_NV21.
+AVPixelFormat getFrameFormat(GX_MovieInfo* info);
+// Always AV_SAMPLE_FMT_S16: the layout in which audio arrives.
+AVSampleFormat getSampleFormat(GX_MovieInfo* info);
+
+// One output stream with its encoder and what feeds it.
+struct GX_OutputStream {
+    AVStream* stream = nullptr;  // owned by the format context
+    CodecContextPtr codec;
+    FramePtr frame;       // audio: one encoder frame of frame_size samples
+    SwrPtr resampler;     // audio: S16 interleaved -> the encoder's sample format
+    AudioFifoPtr fifo;    // audio: converted samples waiting for a full encoder frame
+    int64_t nextPts = 0;  // in the codec time base: frames or samples handed to the encoder
+};
+
+// Closes (frees) the stream's encoder and what feeds it; the stream itself stays with the
+// format context.
+void close_video(AVFormatContext* fmtCtx, GX_OutputStream* ost);
+void close_audio(AVFormatContext* fmtCtx, GX_OutputStream* ost);
+
+// init() runs on the thread that opens the recording; start(), the write calls and uninit() on
+// one thread at a time (the encode thread, or the control thread once that thread has ended or
+// never started); interrupt() is safe from any thread.
+class GX_AVEncoder : public GX_AVBase {
+public:
+    // Repeat requests encode copies of the last picture while frameCount <= frameRate + this.
+    static constexpr int kRepeatSlack = 6;
+    // Wrong-length frames in a row tolerated before each further one signals (-2, -2).
+    static constexpr int kSizeChangeTolerance = 30;
+    // Audio bytes per channel encoded per piece (1024 signed 16-bit samples).
+    static constexpr int kAudioPieceBytesPerChannel = 2048;
+    // Bound on connecting to a network target in start().
+    static constexpr int kConnectBoundMs = 10000;
+
+    explicit GX_AVEncoder(GX_AVEnum flags);
+    ~GX_AVEncoder() override;
+
+    // Builds the output context, streams and encoders; writes info->audio_frame_size. Throws
+    // a std::string "@ ..." text on failure, leaving what was built for uninit().
+    bool init(GX_MovieInfo* info);
+    // Opens the output, writes the header and starts the writer; false without an output
+    // context; throws a std::string on failure.
+    bool start();
+
+    // One BGRA frame of width * height * 4 bytes, or a repeat request (data null or len 0).
+    void writeVideoFrame(const unsigned char* data, int len);
+    // Any amount of interleaved signed 16-bit audio.
+    void writeAudioFrame(const unsigned char* data, int len);
+
+    // Drains the encoders, finishes the writer (a file's trailer is always written) and
+    // releases everything. Safe to call twice.
+    void uninit();
+
+    // Makes every blocking network operation of the output (connect in start(), writes of the
+    // writer thread) fail from now on, so neither can hang a stop. No effect on a file target.
+    void interrupt();
+    // The same once ms milliseconds have passed (an earlier bound stays), so a healthy server
+    // still receives what is queued while a silent one cannot hold a stop longer than that.
+    void interruptAfter(int ms);
+
+    bool hasAudio() const { return (m_avFlags & GX_AV_AUDIO) != 0; }
+    bool hasVideo() const { return (m_avFlags & GX_AV_VIDEO) != 0; }
+    GX_AVEnum avFlags() const { return m_avFlags; }
+    bool isRtmp() const { return m_isRtmp; }
+
+    GX_AVWriter* writer() const { return m_writer.get(); }
+    AVFormatContext* formatContext() const { return m_fmtCtx.get(); }
+    AVCodecContext* videoCodec() const { return m_video.codec.get(); }
+    AVCodecContext* audioCodec() const { return m_audio.codec.get(); }
+    AVStream* videoStream() const { return m_video.stream; }
+    AVStream* audioStream() const { return m_audio.stream; }
+    const GX_MovieInfo& movieInfo() const { return m_info; }
+
+    // Pacing counters (read by the encode loop on the same thread).
+    uint64_t frameCount() const { return m_frameCount; }
+    int64_t videoPts() const { return m_videoPts; }
+    uint64_t audioTaken() const { return m_audioTaken; }
+    uint64_t audioEncoded() const { return m_audioEncoded; }
+    int sizeChanged() const { return m_sizeChanged; }
+    // Pictures handed to the video encoder (new frames and repeats; skips excluded).
+    uint64_t videoFramesSubmitted() const { return m_videoSubmitted; }
+    int frameRate() const { return m_frameRate; }
+    int sampleRate() const { return m_sampleRate; }
+    int channels() const { return m_channels; }
+
+protected:
+    // Encodes one piece of at most kAudioPieceBytesPerChannel * channels bytes.
+    virtual void encodeAudioPiece(const unsigned char* data, int n);
+
+private:
+    void initVideo(const AVCodec* codec);
+    void initAudio(GX_MovieInfo* info);
+    void encodeVideo(const AVFrame* frame);
+    void sendAudioFrames(bool flush);
+    void receivePackets(GX_OutputStream& ost);
+    void drain(GX_OutputStream& ost);
+    static int interruptCallback(void* encoder);
+    bool interruptRequested() const;
+
+    GX_AVEnum m_avFlags;
+    int m_frameRate = 0;
+    int m_sampleRate = 0;
+    int m_channels = 2;
+    OutputContextPtr m_fmtCtx;  // released by uninit()
+    SwsPtr m_sws;
+    GX_OutputStream m_video;
+    GX_OutputStream m_audio;
+    uint64_t m_frameCount = 0;
+    int64_t m_videoPts = 0;
+    uint64_t m_audioTaken = 0;
+    uint64_t m_audioEncoded = 0;
+    bool m_isRtmp = false;
+    std::unique_ptr<GX_AVWriter> m_writer;
+    GX_MovieInfo m_info;
+    int m_sizeChanged = 0;
+    uint64_t m_videoSubmitted = 0;
+    bool m_networkStarted = false;
+    bool m_haveVideoPicture = false;
+
+    std::atomic<bool> m_interrupted{false};
+    std::atomic<int64_t> m_deadlineUs{0};  // av_gettime_relative() bound; 0 = none
+    PacketPtr m_packet;
+};
+
+}  // namespace GX

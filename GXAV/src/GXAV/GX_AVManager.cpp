@@ -1,0 +1,465 @@
+#include "GX_AVManager.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "GXPacketPool.h"
+#include "GX_AVEncoder.h"
+
+namespace GX {
+
+std::atomic<bool> GX_AVManager::s_is_network_blocked{false};
+
+namespace {
+
+constexpr char kRtmpBusyText[] = "RTMP: AVManager is still running, please wait ...";
+constexpr char kUnterminatedPathText[] = "@ init(...)  filename is not terminated";
+constexpr char kRtmpPrefix[] = "rtmp://";
+// A pass never asks for more frames than this, whatever offset the caller set.
+constexpr double kMaxFramesPerPass = 1e6;
+
+bool isRtmpTarget(const char* path) {
+    return std::strncmp(path, kRtmpPrefix, sizeof(kRtmpPrefix) - 1) == 0;
+}
+
+// strncpy into a caller's buffer of size bytes, always terminated.
+void copyErrorText(char* errorText, int size, const std::string& text) {
+    if (errorText == nullptr || size <= 0) {
+        return;
+    }
+    std::strncpy(errorText, text.c_str(), static_cast<size_t>(size));
+    errorText[size - 1] = '\0';
+}
+
+void giveBack(GXMemNode* node) {
+    if (node != nullptr && node->pool != nullptr) {
+        node->pool->gx_free(node);
+    }
+}
+
+// Gives a dequeued node back to its pool on every path out of an encode step.
+struct NodeGiveBack {
+    void operator()(GXMemNode* node) const { giveBack(node); }
+};
+using NodeHold = std::unique_ptr<GXMemNode, NodeGiveBack>;
+
+// Texts from the encoder may quote the target; a stream key must not reach a log.
+std::string withMaskedTarget(std::string text, const char* target) {
+    const size_t len = strnlen(target, GX_MovieInfo::kSavePathSize);
+    if (len == 0) {
+        return text;
+    }
+    const std::string raw(target, len);
+    const std::string masked = maskedTarget(target);
+    for (size_t at = text.find(raw); at != std::string::npos;
+         at = text.find(raw, at + masked.size())) {
+        text.replace(at, raw.size(), masked);
+    }
+    return text;
+}
+
+}  // namespace
+
+GX_AVManager::GX_AVManager() = default;
+
+GX_AVManager::~GX_AVManager() {
+    if (!m_finished && GX_Stop() == 0) {
+        // The thread still uses the encoder: wait for it rather than free what it holds.
+        m_thread.join();
+        if (m_encoder) {
+            m_encoder->uninit();
+        }
+    }
+}
+
+bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) {
+    if (!info->savePathTerminated()) {
+        // Reading on would leave the field; recording to a cut name is no better.
+        copyErrorText(errorText, errorTextSize, kUnterminatedPathText);
+        return false;
+    }
+    if (isRtmpTarget(info->save_path) && s_is_network_blocked) {
+        copyErrorText(errorText, errorTextSize, kRtmpBusyText);
+        return false;
+    }
+    m_encoder = std::make_unique<GX_AVEncoder>(static_cast<GX_AVEnum>(info->has_audio_video));
+    m_movieInfo = *info;
+    const int channels = m_movieInfo.channels > 0 ? m_movieInfo.channels : 1;
+    m_audioBuffer.assign(static_cast<size_t>(channels) * GX_AVEncoder::kAudioPieceBytesPerChannel,
+                         0);
+    try {
+        return m_encoder->init(&m_movieInfo);
+    } catch (const std::string& text) {
+        copyErrorText(errorText, errorTextSize, text);
+    } catch (const std::exception& e) {
+        copyErrorText(errorText, errorTextSize, std::string("@ ") + e.what());
+    }
+    return false;
+}
+
+void GX_AVManager::GX_Start() {
+    if (m_thread.joinable()) {
+        if (!waitThreadDone(0)) {
+            return;  // already running
+        }
+        m_thread.join();
+    }
+    m_pause = false;
+    m_stop = false;
+    m_finished = false;
+    m_gotFirstVideo = false;
+    GXAudioPacketPool::instance().queue()->gx_enter();
+    GXVideoPacketPool::instance().queue()->gx_enter();
+    {
+        std::lock_guard<std::mutex> guard(m_stateMutex);
+        m_threadDone = false;
+    }
+    m_thread = std::thread([this] { static_RUN(this); });
+}
+
+void GX_AVManager::GX_Pause() {
+    m_pause = true;
+}
+
+void GX_AVManager::GX_Resume() {
+    m_pause = false;
+    { std::lock_guard<std::mutex> guard(m_stateMutex); }
+    m_stateCond.notify_all();
+}
+
+bool GX_AVManager::is_Working() const {
+    return !m_pause && !m_stop;
+}
+
+void GX_AVManager::setAudioAhead(double seconds) {
+    m_audioAhead = seconds;
+}
+
+bool GX_AVManager::isRtmp() const {
+    return isRtmpTarget(m_movieInfo.save_path);
+}
+
+void GX_AVManager::requestStop() {
+    m_stop = true;
+    { std::lock_guard<std::mutex> guard(m_stateMutex); }
+    m_stateCond.notify_all();
+    // Wakes a consumer waiting for data and a producer waiting for room; both queues give
+    // every node they hold back to its pool.
+    GXAudioPacketPool::instance().gx_exit();
+    GXVideoPacketPool::instance().gx_exit();
+    // The thread ends only once a connect returns; nothing is sent yet, so cut it short.
+    if (m_connecting && m_encoder) {
+        m_encoder->interrupt();
+    }
+}
+
+int GX_AVManager::GX_Stop() {
+    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
+        requestStop();  // the encode thread cannot join itself
+        return 0;
+    }
+    requestStop();
+    if (m_thread.joinable()) {
+        if (!waitThreadDone(kStopGraceMs)) {
+            // Still inside the output (a stalled network write): make that I/O fail.
+            if (m_encoder) {
+                m_encoder->interrupt();
+            }
+            if (!waitThreadDone(kStopBoundMs - kStopGraceMs)) {
+                return 0;
+            }
+        }
+        m_thread.join();
+    }
+    // Only now nobody else uses the encoder.
+    if (m_encoder) {
+        m_encoder->uninit();
+    }
+    m_finished = true;
+    return 1;
+}
+
+bool GX_AVManager::waitThreadDone(int ms) {
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    return m_stateCond.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return m_threadDone; });
+}
+
+void GX_AVManager::markThreadDone() {
+    {
+        std::lock_guard<std::mutex> guard(m_stateMutex);
+        m_threadDone = true;
+    }
+    m_stateCond.notify_all();
+}
+
+bool GX_AVManager::waitWhilePaused() {
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    m_stateCond.wait_for(lock, std::chrono::milliseconds(kPauseWaitMs),
+                         [this] { return !m_pause || m_stop; });
+    return !m_stop;
+}
+
+void GX_AVManager::signalFull(int a, int b) {
+    if (m_movieInfo.full_signal != nullptr) {
+        m_movieInfo.full_signal(a, b, m_movieInfo.full_param);
+    }
+}
+
+bool GX_AVManager::GX_writeVideo(GXMemNode* node, bool block) {
+    if (node == nullptr) {
+        return false;
+    }
+    if (node->used < 0 || GXVideoPacketPool::instance().queue()->enqueue(node, block) != 0) {
+        giveBack(node);
+        return false;
+    }
+    return true;
+}
+
+bool GX_AVManager::GX_writeAudio(GXMemNode* node, bool block) {
+    if (node == nullptr) {
+        return false;
+    }
+    if (node->used < 0 || GXAudioPacketPool::instance().queue()->enqueue(node, block) != 0) {
+        giveBack(node);
+        return false;
+    }
+    return true;
+}
+
+bool GX_AVManager::encVideoFrame() {
+    // With autoJumpFrame only the very first frame is waited for; later gaps become repeats
+    // or skips so that audio never stalls behind missing video.
+    const bool autoJump = m_movieInfo.autoJumpFrame;
+    const bool wait = !autoJump || !m_gotFirstVideo;
+    void* item = nullptr;
+    const int result = GXVideoPacketPool::instance().queue()->dequeue(&item, wait);
+    NodeHold node(static_cast<GXMemNode*>(item));
+    if (autoJump) {
+        m_gotFirstVideo = true;
+    }
+    if (result == 2) {
+        return false;
+    }
+    if (node) {
+        m_encoder->writeVideoFrame(reinterpret_cast<const unsigned char*>(node->data), node->used);
+    } else {
+        m_encoder->writeVideoFrame(nullptr, 0);
+    }
+    return true;
+}
+
+bool GX_AVManager::encAudioFrame() {
+    const int n = static_cast<int>(m_audioBuffer.size());
+    if (GXAudioPacketPool::instance().readnBytes(m_audioBuffer.data(), n) != 0) {
+        return false;
+    }
+    m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
+    return true;
+}
+
+GX_PacingStep GX_AVManager::pacingStep(uint64_t audioTakenBytes, int channels, int sampleRate,
+                                       int64_t videoPts, int frameRate, double audioAhead) {
+    GX_PacingStep step;
+    if (frameRate <= 0) {
+        step.videoFrames = 1;
+        return step;
+    }
+    const double bytesPerSecond = 2.0 * channels * sampleRate;
+    const double audioTime = bytesPerSecond > 0 ? audioTakenBytes / bytesPerSecond : 0.0;
+    const double videoTime = static_cast<double>(videoPts) / frameRate;
+    const double interval = 1.0 / frameRate;
+    const double diff = audioTime - videoTime + audioAhead;
+    if (diff > interval) {
+        // The smallest n with diff - (n - 1) * interval <= interval.
+        step.videoFrames =
+            static_cast<int>(std::ceil(std::fmin(diff / interval, kMaxFramesPerPass)));
+    } else if (diff < -interval) {
+        step.audioFrame = true;
+    } else {
+        step.videoFrames = 1;
+    }
+    return step;
+}
+
+GX_PacingStep GX_AVManager::nextPacingStep() const {
+    return pacingStep(m_encoder->audioTaken(), m_encoder->channels(), m_encoder->sampleRate(),
+                      m_encoder->videoPts(), m_encoder->frameRate(), m_audioAhead);
+}
+
+void GX_AVManager::run_audio_video() {
+    while (!m_stop) {
+        if (m_pause) {
+            waitWhilePaused();
+            continue;
+        }
+        if (!m_encoder) {
+            return;
+        }
+        const GX_PacingStep step = nextPacingStep();
+        if (step.audioFrame) {
+            if (!encAudioFrame()) {
+                return;
+            }
+            continue;
+        }
+        for (int i = 0; i < step.videoFrames; ++i) {
+            if (!encVideoFrame()) {
+                return;
+            }
+        }
+    }
+}
+
+void GX_AVManager::run_only_audio() {
+    while (!m_stop) {
+        if (m_pause) {
+            waitWhilePaused();
+            continue;
+        }
+        if (!m_encoder || !encAudioFrame()) {
+            return;
+        }
+    }
+}
+
+void GX_AVManager::run_only_video() {
+    using Clock = std::chrono::steady_clock;
+    const int frameMs = m_movieInfo.frameRate > 0 ? 1000 / m_movieInfo.frameRate : 0;
+    while (!m_stop) {
+        if (m_pause) {
+            waitWhilePaused();
+            continue;
+        }
+        if (!m_encoder) {
+            return;
+        }
+        const Clock::time_point begin = Clock::now();
+        if (!encVideoFrame()) {
+            return;
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+        if (elapsed < frameMs) {
+            // Holds the frame rate; a stop cuts the wait short.
+            std::unique_lock<std::mutex> lock(m_stateMutex);
+            m_stateCond.wait_for(lock, std::chrono::milliseconds(frameMs - elapsed),
+                                 [this] { return m_stop.load(); });
+        }
+    }
+}
+
+void GX_AVManager::run_av_convert_format() {
+    queue_producer_consumer* audioQueue = GXAudioPacketPool::instance().queue();
+    queue_producer_consumer* videoQueue = GXVideoPacketPool::instance().queue();
+    // Input arrives faster than real time: never wait on an empty queue, take what is there.
+    auto idle = [this](int ms) {
+        std::unique_lock<std::mutex> lock(m_stateMutex);
+        m_stateCond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+    };
+    while (!m_stop) {
+        if (m_pause) {
+            waitWhilePaused();
+            continue;
+        }
+        if (!m_encoder) {
+            return;
+        }
+        const GX_PacingStep step = nextPacingStep();
+        if (step.audioFrame) {
+            bool ok = true;
+            if (audioQueue->fullValue() > 0) {
+                ok = encAudioFrame();
+            } else if (videoQueue->fullValue() > 0) {
+                ok = encVideoFrame();
+            } else {
+                idle(kConvertIdleAudioMs);
+            }
+            if (!ok) {
+                return;
+            }
+            continue;
+        }
+        for (int i = 0; i < step.videoFrames; ++i) {
+            bool ok = true;
+            if (videoQueue->fullValue() > 0) {
+                ok = encVideoFrame();
+            } else if (audioQueue->fullValue() > 0) {
+                ok = encAudioFrame();
+            } else {
+                idle(kConvertIdleVideoMs);
+                break;
+            }
+            if (!ok) {
+                return;
+            }
+        }
+    }
+}
+
+void* GX_AVManager::static_RUN(void* manager) {
+    static_cast<GX_AVManager*>(manager)->threadMain();
+    return nullptr;
+}
+
+void GX_AVManager::threadMain() {
+    const bool rtmp = isRtmp();
+    bool started = false;
+    // m_connecting before the stop test: a stop either sees it and interrupts the connect, or
+    // is seen here and the connect is not tried.
+    m_connecting = true;
+    if (rtmp) {
+        s_is_network_blocked = true;
+    }
+    if (!m_stop && m_encoder) {
+        try {
+            started = m_encoder->start();
+        } catch (const std::string& text) {
+            std::fprintf(stderr, "GX_AVManager: %s\n",
+                         withMaskedTarget(text, m_movieInfo.save_path).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "GX_AVManager: start of %s failed: %s\n",
+                         maskedTarget(m_movieInfo.save_path).c_str(), e.what());
+        }
+    }
+    m_connecting = false;
+    if (rtmp) {
+        s_is_network_blocked = false;
+    }
+    if (!started) {
+        // A connect cut short by a stop is not a failure the client has to react to.
+        if (!m_stop) {
+            signalFull(-1, -1);
+        }
+        markThreadDone();
+        return;
+    }
+    if (m_movieInfo.full_signal != nullptr && m_encoder->writer() != nullptr) {
+        m_encoder->writer()->registerFullSignal(m_movieInfo.full_signal, m_movieInfo.full_param);
+    }
+    const int flags = m_encoder->avFlags();
+    const bool audio = (flags & GX_AV_AUDIO) != 0;
+    const bool video = (flags & GX_AV_VIDEO) != 0;
+    if ((flags & GX_AV_CONVERT) != 0) {
+        run_av_convert_format();
+    } else if (audio && video) {
+        run_audio_video();
+    } else if (audio) {
+        run_only_audio();
+    } else if (video) {
+        run_only_video();
+    }
+    markThreadDone();
+}
+
+void GX_AVManager::cbFuncFullSignal(int a, int /*b*/, void* manager) {
+    if (a <= 0 && manager != nullptr) {
+        static_cast<GX_AVManager*>(manager)->requestStop();
+    }
+}
+
+}  // namespace GX
