@@ -31,6 +31,7 @@ void queue_producer_consumer::init(int capacity) {
 }
 
 int queue_producer_consumer::enqueue(void* item, bool block) {
+    const InFlight inFlight(*this);
     if (m_exit) {
         return 2;
     }
@@ -50,6 +51,7 @@ int queue_producer_consumer::enqueue(void* item, bool block) {
 }
 
 int queue_producer_consumer::dequeue(void** item, bool block) {
+    const InFlight inFlight(*this);
     *item = nullptr;
     if (m_exit) {
         return 2;
@@ -80,8 +82,28 @@ void queue_producer_consumer::gx_exit(Release release) {
     m_fullSlots->signal();
     m_emptySlots->signal();
     std::this_thread::sleep_for(kExitGrace);
+    // A caller that passed the exit test just before the flag was set may still be on its way
+    // to the semaphore; re-initialising the semaphores under it would leave its unit taken from
+    // the fresh count and lose a slot for every later run. The wake-up units posted above let it
+    // leave at once.
+    {
+        std::unique_lock<std::mutex> lock(m_inFlightLock);
+        m_noneInFlight.wait(lock, [this] { return m_inFlight == 0; });
+    }
     releaseDatas(release);
     reset();
+}
+
+queue_producer_consumer::InFlight::InFlight(queue_producer_consumer& queue) : m_queue(queue) {
+    std::lock_guard<std::mutex> lock(m_queue.m_inFlightLock);
+    ++m_queue.m_inFlight;
+}
+
+queue_producer_consumer::InFlight::~InFlight() {
+    std::lock_guard<std::mutex> lock(m_queue.m_inFlightLock);
+    if (--m_queue.m_inFlight == 0) {
+        m_queue.m_noneInFlight.notify_all();
+    }
 }
 
 void queue_producer_consumer::releaseDatas(Release release) {

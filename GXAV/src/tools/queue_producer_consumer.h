@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class CSignalSemaphore;
 
@@ -38,6 +40,21 @@ public:
     int memory_size() const;
 
 private:
+    // Counts the producer and consumer calls in progress, so gx_exit() resets the ring only
+    // after they have left.
+    class InFlight {
+    public:
+        explicit InFlight(queue_producer_consumer& queue);
+        ~InFlight();
+
+    private:
+        queue_producer_consumer& m_queue;
+    };
+
+    std::mutex m_inFlightLock;
+    std::condition_variable m_noneInFlight;
+    int m_inFlight = 0;  // guarded by m_inFlightLock
+
     std::atomic<bool> m_exit{true};
     std::unique_ptr<CSignalSemaphore> m_emptySlots;
     std::unique_ptr<CSignalSemaphore> m_fullSlots;
