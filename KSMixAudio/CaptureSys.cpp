@@ -1,0 +1,68 @@
+#include "CaptureSys.h"
+
+#include <QtDebug>
+#include <string>
+
+#include "MixAudio.h"
+#include "SonbridgeLoader.h"
+
+CaptureSys::CaptureSys() : m_object(nullptr), m_expectedRate(48000) {
+    std::string error;
+    m_object = SonbridgeLoader::create(&error);
+    if (!m_object)
+        qWarning("no system sound: %s", error.c_str());
+}
+
+CaptureSys::CaptureSys(ISonbridgeAudio* object) : m_object(object), m_expectedRate(48000) {}
+
+CaptureSys::~CaptureSys() {
+    // destroy() stops the library's thread first, so no cb runs on a freed object.
+    if (m_object)
+        m_object->destroy();
+}
+
+int CaptureSys::capture_init(int frequency, int, int) {
+    if (!m_object)
+        return 0;
+    m_expectedRate = frequency;
+    m_object->registerCallback(&CaptureSys::cb, this);
+    return 1;
+}
+
+void CaptureSys::start(int*) {
+    if (!m_object)
+        return;
+    m_object->start();
+    if (!m_object->isCapturing())
+        qWarning("no system sound: %s", m_object->lastError());
+}
+
+void CaptureSys::stop() {
+    if (m_object)
+        m_object->stop();
+}
+
+void CaptureSys::pause() {
+    stop();
+}
+
+void CaptureSys::resume() {
+    start(nullptr);
+}
+
+void CaptureSys::setFreq(int rate) {
+    if (m_expectedRate.exchange(rate) != rate)
+        MixAudio::sysFreqError(rate);
+}
+
+int CaptureSys::cb(void* data, int len, void* context) {
+    auto* self = static_cast<CaptureSys*>(context);
+    if (const SonbridgeWaveFormat* format = self->m_object->currentFormat()) {
+        const int rate = static_cast<int>(format->nSamplesPerSec);
+        if (rate != self->m_expectedRate)
+            self->setFreq(rate);
+    }
+    if (!self->m_dataCallback)
+        return 0;
+    return self->m_dataCallback(data, len, self->m_callbackContext);
+}

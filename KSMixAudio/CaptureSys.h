@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+
+#include "ICaptureBase.h"
+#include "Sonbridge.h"
+
+// The system-sound source: wraps the Sonbridge capture object and passes its blocks to the
+// installed hook, watching the rate it reports.
+// Thread contract: start/stop/pause/resume/capture_init/setFreq on the owner's thread; cb runs on
+// the library's thread. The expected rate is shared between them and atomic.
+class CaptureSys : public ICaptureBase {
+public:
+    CaptureSys();  // loads the library and creates the capture object
+    explicit CaptureSys(ISonbridgeAudio* object);  // takes an existing capture object
+    ~CaptureSys() override;
+
+    using ICaptureBase::capture_init;
+    int capture_init(int frequency, int channels, int sampleSize);
+    void start(int* error) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+    void setFreq(int rate);
+    static int cb(void* data, int len, void* context);
+
+    bool hasCaptureObject() const { return m_object != nullptr; }
+    int expectedRate() const { return m_expectedRate; }
+
+private:
+    ISonbridgeAudio* m_object;
+    std::atomic<int> m_expectedRate;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ICaptureBase.h"
+#include "LevelMeter.h"
+#include "MicResampler.h"
+
+class CaptureMic;
+class CaptureSys;
+class SilenceVoice;
+
+// The audio stage the encoder attaches: builds the microphone and system-sound sources, applies
+// the volumes, reports levels, resamples the microphone to the system-sound rate, mixes both and
+// passes 16-bit stereo PCM to its data callback. It has no thread of its own.
+// Thread contract: init, capture_init, start/stop/pause/resume on the GUI thread; recv_msg from
+// any thread (switches and volumes are atomics); Hook_MicData on the microphone's thread,
+// Hook_SysData on the system-sound library's thread; each owns its meters, the microphone
+// hook the resampler; the mixing state lives in MixData behind its locks.
+class MixAudio : public ICaptureBase {
+public:
+    static MixAudio* m_inst;
+
+    MixAudio();
+    ~MixAudio() override;
+
+    void init() override;
+    int recv_msg(const char* msg, void* payload) override;
+    bool capture_init() override;
+    void start(int* error) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+
+    static bool Hook_MicData(void* data, int len, void* context);
+    static bool Hook_SysData(void* data, int len, void* context);
+    static void sysFreqError(int rate);
+
+    void init_mic();
+    void init_sys();
+    void call_back();
+
+    int systemRate() const { return m_sysRate; }
+    bool micOn() const { return m_micOn; }
+    bool sysOn() const { return m_sysOn; }
+    int micVolume() const { return m_micVolume; }
+    int sysVolume() const { return m_sysVolume; }
+    CaptureMic* mic() const { return m_mic; }
+    CaptureSys* sys() const { return m_sys; }
+    const MicResampler& resampler() const { return m_resampler; }
+
+private:
+    bool onMicData(int16_t* samples, int len);
+    bool onSysData(int16_t* samples, int len);
+    // Scales and measures; sends the level through the bus when the meter reports.
+    void measure(LevelMeter& meter, int16_t* samples, int len, int volume, const char* message);
+    bool deliver(const void* data, int len);
+    void readVoiceSettings();
+
+    CaptureMic* m_mic;
+    CaptureSys* m_sys;
+    SilenceVoice* m_silence;
+    std::atomic<bool> m_micOn;
+    std::atomic<bool> m_sysOn;
+    std::atomic<int> m_micVolume;
+    std::atomic<int> m_sysVolume;
+    bool m_oldPlatform;
+    std::atomic<int> m_sysRate;
+
+    // One meter per delivery path, each used by one source thread.
+    LevelMeter m_micPlainMeter;
+    LevelMeter m_micMixMeter;
+    LevelMeter m_micDirectMeter;
+    LevelMeter m_sysMixMeter;
+    LevelMeter m_sysDirectMeter;
+    MicResampler m_resampler;
+    int16_t m_delivery[51200];  // the system thread's delivery buffer (102400 bytes)
+};

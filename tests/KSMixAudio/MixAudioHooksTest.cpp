@@ -1,0 +1,265 @@
+// The mixer's delivery paths, fed with synthetic blocks through its hooks, and its messages.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QVariant>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "CaptureSys.h"
+#include "Goertzel.h"
+#include "ICommon.h"
+#include "IConfig.h"
+#include "MixAudio.h"
+#include "MixData.h"
+#include "TestHost.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+Samples stereoSine(double amplitude, int frames, double hz, int rate) {
+    Samples out;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+        out.push_back(v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// What the encoder would receive.
+struct Delivered {
+    static bool onData(void* data, int len, void* self) {
+        auto* me = static_cast<Delivered*>(self);
+        const auto* samples = static_cast<const int16_t*>(data);
+        me->blocks.push_back(Samples(samples, samples + len / 2));
+        return true;
+    }
+    Samples all() const {
+        Samples out;
+        for (const Samples& b : blocks)
+            out.insert(out.end(), b.begin(), b.end());
+        return out;
+    }
+    std::vector<Samples> blocks;
+};
+
+class MixAudioHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mix.m_host = &host;
+        mix.m_dataCallback = &Delivered::onData;
+        mix.m_callbackContext = &delivered;
+        MixData::instance().clear();
+        MixData::instance().setRunning(true);
+    }
+    void switches(bool mic, bool sys) {
+        mix.recv_msg("SWITCH_MIC", &mic);
+        mix.recv_msg("SWITCH_SYS", &sys);
+    }
+    bool sysBlock(Samples block) {
+        return MixAudio::Hook_SysData(block.data(), int(block.size() * 2), &mix);
+    }
+    bool micBlock(Samples block) {
+        return MixAudio::Hook_MicData(block.data(), int(block.size() * 2), &mix);
+    }
+
+    TestHost host;
+    MixAudio mix;
+    Delivered delivered;
+};
+
+TEST_F(MixAudioHooksTest, BothSourcesOnSystemBlocksDeliverTheMix) {
+    switches(true, true);
+    const Samples sys = stereoSine(8000, 4800, 1000, 48000);
+    EXPECT_TRUE(sysBlock(sys));  // waits for the microphone
+    EXPECT_TRUE(delivered.blocks.empty());
+    for (int i = 0; i < 4; ++i)  // 4 x 1024 frames at 8000 Hz: about 24576 frames at 48000 Hz
+        EXPECT_TRUE(micBlock(stereoSine(8000, 1024, 440, 8000)));
+    EXPECT_TRUE(delivered.blocks.empty());  // the microphone never delivers on its own
+    for (int i = 0; i < 4; ++i)
+        sysBlock(sys);
+    const Samples out = delivered.all();
+    ASSERT_GE(out.size(), size_t(4800 * 2 * 4));
+    const Samples tail(out.end() - 9600, out.end());
+    EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 1000), 6000);
+    EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 440), 4000);
+}
+
+TEST_F(MixAudioHooksTest, SystemSoundAloneGoesStraightThroughAtItsVolume) {
+    switches(false, true);
+    int volume = 50;
+    mix.recv_msg("SYS_VALUE_CHANGE", &volume);
+    sysBlock({1000, -1000, 3, -3});
+    ASSERT_EQ(delivered.blocks.size(), 1u);
+    EXPECT_EQ(delivered.blocks[0], (Samples{500, -500, 1, -1}));
+}
+
+TEST_F(MixAudioHooksTest, MicrophoneAloneIsDeliveredResampled) {
+    switches(true, false);
+    for (int i = 0; i < 4; ++i)
+        micBlock(stereoSine(8000, 1024, 440, 8000));
+    const double frames = double(delivered.all().size()) / 2;
+    EXPECT_NEAR(frames / 4096, 6.0, 0.5);
+}
+
+TEST_F(MixAudioHooksTest, BothOffDeliversSilenceAtTheSystemPace) {
+    switches(false, false);
+    EXPECT_TRUE(micBlock(stereoSine(8000, 1024, 440, 8000)));
+    EXPECT_TRUE(delivered.blocks.empty());
+    sysBlock(stereoSine(8000, 480, 1000, 48000));
+    ASSERT_EQ(delivered.blocks.size(), 1u);
+    EXPECT_EQ(delivered.blocks[0], Samples(960, 0));
+}
+
+TEST_F(MixAudioHooksTest, VolumeZeroSilencesOneSourceOfTheMix) {
+    switches(true, true);
+    int zero = 0;
+    mix.recv_msg("MIC_VALUE_CHANGE", &zero);
+    const Samples sys = stereoSine(8000, 4800, 1000, 48000);
+    for (int i = 0; i < 4; ++i) {
+        micBlock(stereoSine(8000, 1024, 440, 8000));
+        sysBlock(sys);
+    }
+    const Samples out = delivered.all();
+    ASSERT_GE(out.size(), size_t(9600));
+    const Samples tail(out.end() - 9600, out.end());
+    EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 1000), 6000);
+    EXPECT_LT(toneAmplitude(tail, 2, 0, 48000, 440), 50);
+}
+
+TEST_F(MixAudioHooksTest, LevelsAreReportedEverySecondMicAndSeventhSystemBlock) {
+    switches(true, true);
+    for (int i = 0; i < 14; ++i)
+        sysBlock(stereoSine(32767, 480, 1000, 48000));
+    for (int i = 0; i < 4; ++i)
+        micBlock(stereoSine(16384, 1024, 440, 8000));
+    const auto sys = host.sent("UPDATE_SYS_VOICE");
+    ASSERT_EQ(sys.size(), 2);
+    EXPECT_EQ(sys[0].target, "KSVoiceControl");
+    EXPECT_NEAR(sys[0].value, 1.0, 0.02);
+    const auto mic = host.sent("UPDATE_MIC_VOICE");
+    ASSERT_EQ(mic.size(), 2);
+    EXPECT_NEAR(mic[0].value, 0.5, 0.02);
+}
+
+TEST_F(MixAudioHooksTest, VolumeMessagesAreClampedAndNullPayloadsIgnored) {
+    int loud = 150, negative = -5;
+    EXPECT_TRUE(mix.recv_msg("MIC_VALUE_CHANGE", &loud));
+    EXPECT_EQ(mix.micVolume(), 100);
+    EXPECT_TRUE(mix.recv_msg("SYS_VALUE_CHANGE", &negative));
+    EXPECT_EQ(mix.sysVolume(), 0);
+    EXPECT_TRUE(mix.recv_msg("SWITCH_MIC", nullptr));
+    EXPECT_TRUE(mix.micOn());
+    EXPECT_EQ(mix.recv_msg("SOMETHING_ELSE", &loud), 0);
+}
+
+TEST_F(MixAudioHooksTest, StartForgetsAudioOfThePreviousRecording) {
+    switches(true, true);
+    sysBlock(stereoSine(8000, 480, 1000, 48000));
+    micBlock(stereoSine(8000, 1024, 440, 8000));  // mixed output is now waiting
+    mix.start(nullptr);
+    mix.call_back();
+    EXPECT_TRUE(delivered.blocks.empty());
+}
+
+// A capture object whose reported rate the test sets.
+class FakeSonbridge : public ISonbridgeAudio {
+public:
+    const char* lastError() override { return ""; }
+    void destroy() override { destroyed = true; }
+    bool isCapturing() override { return false; }
+    void start() override {}
+    void stop() override {}
+    const char* sourceName() override { return "fake"; }
+    uint64_t blockCount() override { return 0; }
+    void setBlockMs(int) override {}
+    const SonbridgeWaveFormat* currentFormat() override { return &format; }
+    void registerCallback(SonbridgeDataFn, void*) override {}
+
+    SonbridgeWaveFormat format{1, 2, 48000, 192000, 4, 16, 0};
+    bool destroyed = false;
+};
+
+TEST_F(MixAudioHooksTest, RateChangeIsReportedOncePerChange) {
+    ICommon* common = TestServices::common();
+    IConfig* config = TestServices::config();
+    ASSERT_TRUE(common && config);
+    mix.m_common = common;
+    mix.m_config = config;
+    MixAudio::m_inst = &mix;
+    switches(false, true);
+
+    FakeSonbridge library;
+    {
+        CaptureSys sys(&library);
+        ASSERT_EQ(sys.capture_init(48000, 2, 16), 1);
+        sys.m_dataCallback = &MixAudio::Hook_SysData;
+        sys.m_callbackContext = &mix;
+        Samples block(64, 100);
+        auto feed = [&] { return CaptureSys::cb(block.data(), int(block.size() * 2), &sys); };
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(feed(), 1);
+        EXPECT_TRUE(host.sent("HOOK_FREQ_ERROR").isEmpty());
+        library.format.nSamplesPerSec = 44100;
+        for (int i = 0; i < 3; ++i)
+            feed();
+        library.format.nSamplesPerSec = 48000;
+        feed();
+        EXPECT_EQ(delivered.blocks.size(), 7u);  // every block still passes
+
+        const auto errors = host.sent("HOOK_FREQ_ERROR");
+        ASSERT_EQ(errors.size(), 2);
+        EXPECT_EQ(errors[0].target, "TZMain");
+        EXPECT_EQ(errors[0].value, 44100);
+        EXPECT_EQ(errors[1].value, 48000);
+        EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 48000);
+        EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), 48000);
+
+        sys.m_dataCallback = nullptr;
+        EXPECT_EQ(feed(), 0);
+    }
+    EXPECT_TRUE(library.destroyed);
+    MixAudio::m_inst = nullptr;
+}
+
+struct RateCase {
+    QVariant stored;
+    int expected;
+};
+
+class MixAudioInitTest : public MixAudioHooksTest,
+                         public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(MixAudioInitTest, InitPublishesTheConfiguredSystemRate) {
+    ICommon* common = TestServices::common();
+    IConfig* config = TestServices::config();
+    ASSERT_TRUE(common && config);
+    mix.m_common = common;
+    mix.m_config = config;
+    config->write("SYS_HOOK_FREQ", GetParam().stored);
+    mix.init();
+    EXPECT_EQ(mix.systemRate(), GetParam().expected);
+    EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, MixAudioInitTest,
+                         ::testing::Values(RateCase{QVariant(), 48000},
+                                           RateCase{QVariant(44100), 44100},
+                                           RateCase{QVariant(QStringLiteral("44100")), 44100},
+                                           RateCase{QVariant(QStringLiteral("fast")), 48000},
+                                           RateCase{QVariant(-1), 48000}));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No sound server for unit tests: the silence player must cope, and no client may spawn one.
+    setenv("PULSE_SERVER", "unix:/nonexistent/kestrova-no-server", 1);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,68 @@
+#!/bin/sh
+# A private PulseAudio for tests, everything under one folder.
+#
+#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ]
+#       Starts a server with a null sink "rec" (the default sink, so its monitor "rec.monitor" is
+#       the system sound) of HZ samples per second (48000) and a sine source "mic" of HZ (440) as
+#       the default source. Prints the environment a client needs, one KEY=VALUE per line
+#       (use: eval "$(pulseaudio.sh start DIR | sed 's/^/export /')").
+#   pulseaudio.sh stop DIR
+#       Stops the server started in DIR by its PID.
+set -u
+
+usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ] | stop DIR" >&2; exit 2; }
+
+[ $# -ge 2 ] || usage
+command=$1 dir=$2
+shift 2
+
+env_for() {
+    echo "PULSE_RUNTIME_PATH=$1/pulse"
+    echo "PULSE_STATE_PATH=$1/pulse-state"
+    echo "PULSE_SERVER=unix:$1/pulse/native"
+    echo "PULSE_CLIENTCONFIG=$1/client.conf"
+}
+
+case $command in
+start)
+    rate=48000 sine=440
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --rate) rate=$2; shift 2 ;;
+        --sine) sine=$2; shift 2 ;;
+        *) usage ;;
+        esac
+    done
+    mkdir -p "$dir" && mkdir -m 700 -p "$dir/pulse" "$dir/pulse-state" || exit 1
+    # Clients must never start a server of their own (e.g. the user's) behind our back.
+    echo "autospawn = no" > "$dir/client.conf"
+    eval "$(env_for "$dir" | sed 's/^/export /')"
+    # --daemonize returns once the server accepts clients.
+    pulseaudio --daemonize=yes --system=false --exit-idle-time=-1 -n --use-pid-file=yes \
+        --log-target="file:$dir/pulse.log" \
+        -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1" \
+        || { echo "pulseaudio did not start; see $dir/pulse.log" >&2; exit 1; }
+    {
+        pactl load-module module-null-sink sink_name=rec rate="$rate" channels=2 &&
+        pactl load-module module-sine-source source_name=mic rate="$rate" frequency="$sine" &&
+        pactl set-default-sink rec &&
+        pactl set-default-source mic
+    } > /dev/null || { "$0" stop "$dir"; exit 1; }
+    env_for "$dir"
+    ;;
+stop)
+    pidfile=$dir/pulse/pid
+    [ -f "$pidfile" ] || exit 0
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null || exit 0
+    # Not our child, so no `wait`: give it five seconds to go, then force it.
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    kill -9 "$pid" 2>/dev/null
+    exit 0
+    ;;
+*) usage ;;
+esac
