@@ -1,14 +1,23 @@
 // Entry point of the Kestrova host program.
 
 #include <QApplication>
+#include <QFile>
+#include <QPixmap>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "CrashHandler.h"
 #include "ICommon.h"
+#include "ISkinManager.h"
+#include "MainWindow.h"
 #include "ModuleListing.h"
 #include "SecondInstanceNotice.h"
+#include "SplashScreen.h"
+#include "TZFatal.h"
 #include "TZMain.h"
+#include "TZManager.h"
 #include "TZNotification.h"
 
 namespace {
@@ -27,21 +36,53 @@ int list_modules(int argc, char* argv[]) {
     return ModuleListing::run(TZMain::instance());
 }
 
+QString read_style_sheet() {
+    QFile file(QStringLiteral(":/qss/default.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QCoreApplication::translate("main", file.readAll().constData());
+}
+
 int run(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    CrashHandler::install();
     // Qt 6 reads every 8-bit string (message names, keys, literals) as UTF-8 already.
 
+    auto* splash = new SplashScreen(QPixmap(QStringLiteral(":/images/start_plash.png")));
+    splash->show();
     // The relay must live in the GUI thread, so it is made before anything else can ask for it.
-    TZNotification::instance();
+    TZNotification* relay = TZNotification::instance();
+    const QMetaObject::Connection loadingTexts =
+        QObject::connect(relay, &TZNotification::sg_init_string, splash, &SplashScreen::show_msg);
+    QCoreApplication::processEvents();
     QApplication::setQuitOnLastWindowClosed(false);
 
     TZMain* host = TZMain::instance();
     if (!host->m_common->check_single_exe(TZMain::kAppName)) {
+        delete splash;
         SecondInstanceNotice::show();
         return 0;
     }
 
-    host->start_plugins();
+    auto* window = new MainWindow(nullptr, host);
+    ISkinManager* skins = host->manager()->get_skin_manager();
+    if (!skins)
+        TZFatal::fail(QStringLiteral("skin"), QStringLiteral("TZSkin is missing; the main window "
+                                                             "needs it for its frame"));
+    ISkin* skin = skins->skin_widget(window);
+    window->read_mini_state();
+    QThread::msleep(300);
+    skin->setSysTray(window->trayIcon());
+    // The skin wraps the window, so the skin is what appears on the screen.
+    skin->show();
+    splash->finish(skin->widget_item());
+    QObject::disconnect(loadingTexts);
+    delete splash;
+
+    // Last, so the rules style the plug-in widgets that now exist, by object name.
+    const QString styleSheet = read_style_sheet();
+    if (!styleSheet.isEmpty())
+        app.setStyleSheet(styleSheet);
     return app.exec();
 }
 

@@ -1,10 +1,17 @@
 #include "TZMain.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QSystemTrayIcon>
+#include <QThread>
 #include <QVariant>
 
 #include "ICommon.h"
 #include "IConfig.h"
 #include "ILog.h"
+#include "IPlugin.h"
+#include "ISkinManager.h"
+#include "MainWindow.h"
 #include "TZFatal.h"
 #include "TZManager.h"
 #include "TZNotification.h"
@@ -46,22 +53,84 @@ int TZMain::send_msg(const char* target, const char* msg, void* payload) {
 }
 
 int TZMain::recv_msg(const char* msg, void* payload) {
+    if (!m_mainWindow)
+        TZFatal::fail(QStringLiteral("m_mainWindow"),
+                      QStringLiteral("a message reached the main object before the main window"));
     if (!msg)
         return 1;
-    const QString name = QString::fromUtf8(msg);
+    const QByteArray name(msg);
     TZNotification* relay = TZNotification::instance();
-    if (name == QLatin1String("FIND_NEW_VERSION"))
-        relay->notify(name, nullptr);
-    if (name == QLatin1String("HOOK_FREQ_ERROR")) {
+    MainWindow* window = m_mainWindow;
+
+    // Window rows: values behind a payload are copied, since the work may run later.
+    if (name == "CREATE_SYSTRAY") {
+        auto* icon = static_cast<QSystemTrayIcon*>(payload);
+        on_gui_thread([window, icon] { window->setTrayIcon(icon); });
+    }
+    if (name == "SHOW_SETTING")
+        on_gui_thread([window] { window->showSettingWidget(); });
+    if (name == "HIDE_MAINWINDOW") {
+        on_gui_thread([this] {
+            if (ISkin* skin = window_skin(); skin && skin->isVisible())
+                skin->hide();
+        });
+    }
+    if (name == "SHOW_MAINWINDOW") {
+        on_gui_thread([this] {
+            if (ISkin* skin = window_skin(); skin && !skin->isVisible())
+                skin->show();
+        });
+    }
+    if (name == "SHOW_MIN") {
+        on_gui_thread([this] {
+            if (ISkin* skin = window_skin())
+                skin->recv_msg("SHOW_MIN", nullptr);
+        });
+    }
+    if (name == "SHOW_NORMAL") {
+        // The skin brings the window back, then the window leaves mini mode.
+        on_gui_thread([this, window] {
+            if (ISkin* skin = window_skin())
+                skin->recv_msg("SHOW_NORMAL", nullptr);
+            window->slot_showWindow(true);
+        });
+    }
+    if (name == "INIT_PLUGIN_MENU" && payload) {
+        QList<IPlugin*> plugins = *static_cast<QList<IPlugin*>*>(payload);
+        on_gui_thread([window, plugins]() mutable { window->initPluginMenu(&plugins); });
+    }
+    if (name == "EXIT")
+        on_gui_thread([window] { window->slot_delay_exit(); });
+
+    // Error rows: the relay carries them to the GUI thread.
+    if (name == "FIND_NEW_VERSION")
+        relay->notify(QString::fromLatin1(name), nullptr);
+    if (name == "HOOK_FREQ_ERROR") {
         // Stop the recording on the calling thread before the GUI learns of the error.
         send_msg("KSControlBar", "STOP", nullptr);
-        relay->notify(name, payload);
+        relay->notify(QString::fromLatin1(name), payload);
     }
-    if (name == QLatin1String("ENCODE_ERROR"))
-        relay->notify(name, payload);
-    if (name == QLatin1String("MIC_NOT_FOUND"))
-        relay->notify(name, nullptr);
+    if (name == "ENCODE_ERROR")
+        relay->notify(QString::fromLatin1(name), payload);
+    if (name == "SWITCH_AREO" && payload) {
+        const bool enable = *static_cast<bool*>(payload);
+        on_gui_thread([window, enable] { window->enableAero(enable); });
+    }
+    if (name == "MIC_NOT_FOUND")
+        relay->notify(QString::fromLatin1(name), nullptr);
     return 1;
+}
+
+ISkin* TZMain::window_skin() {
+    ISkinManager* skins = m_manager->get_skin_manager();
+    return skins ? skins->get_skin(QStringLiteral("MainWindow")) : nullptr;
+}
+
+void TZMain::on_gui_thread(std::function<void()> work) {
+    if (QThread::currentThread() == m_mainWindow->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(m_mainWindow, std::move(work), Qt::QueuedConnection);
 }
 
 IHttpManager* TZMain::get_http_manager() {
@@ -69,9 +138,11 @@ IHttpManager* TZMain::get_http_manager() {
 }
 
 void TZMain::setMainWindow(QWidget* window) {
-    if (!window)
-        TZFatal::fail(QStringLiteral("m_mainWindow"), QStringLiteral("no main window"));
-    m_mainWindow = window;
+    m_mainWindow = qobject_cast<MainWindow*>(window);
+    if (!m_mainWindow)
+        TZFatal::fail(QStringLiteral("m_mainWindow"),
+                      window ? QStringLiteral("the main window is not a MainWindow")
+                             : QStringLiteral("no main window"));
 }
 
 void TZMain::start_plugins() {

@@ -4,12 +4,17 @@
 
 #include "IBase.h"
 
+#include <functional>
+
 class ICommon;
 class ILogManager;
+class ISkin;
+class MainWindow;
 class TZManager;
 
 // The host's own participant on the message bus ("TZMain") and owner of the plug-in manager.
-// Called on the GUI thread only, except send_msg and recv_msg, which run on the sender's thread.
+// Called on the GUI thread only, except send_msg and recv_msg, which run on the sender's thread;
+// recv_msg moves whatever touches a window onto the GUI thread itself.
 class TZMain : public IBase {
 public:
     static constexpr const char* kAppName = "Kestrova";
@@ -26,8 +31,9 @@ public:
     int recv_msg(const char* msg, void* payload) override;
     IHttpManager* get_http_manager() override;
 
-    // A null window is a failed start-up check ("m_mainWindow").
+    // A window that is not a MainWindow is a failed start-up check ("m_mainWindow").
     void setMainWindow(QWidget* window);
+    MainWindow* mainWindow() const { return m_mainWindow; }
     void start_plugins();
     void release_plugins();
     ILogManager* log_manager();
@@ -38,6 +44,12 @@ protected:
     TZMain();
     ~TZMain() override;
 
-    QWidget* m_mainWindow;
+    MainWindow* m_mainWindow;
     TZManager* m_manager;
+
+private:
+    // The skin registered for the main window, or null.
+    ISkin* window_skin();
+    // Runs work now on the GUI thread, or queues it there from any other thread.
+    void on_gui_thread(std::function<void()> work);
 };

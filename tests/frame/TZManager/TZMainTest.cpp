@@ -14,6 +14,8 @@
 #include "ILog.h"
 #include "Journal.h"
 #include "TZNotification.h"
+#include "MainWindow.h"
+#include "TestHost.h"
 #include "TestMain.h"
 #include "TestPluginTree.h"
 
@@ -52,7 +54,9 @@ TEST(TZMain, HostAddressComesFromTheEnvironment) {
 
 TEST(TZMain, RelaysItsMessagesAndAnswersOneToEveryName) {
     TestPluginTree tree;
-    TestMain* main = main_with_pipeline(tree);
+    TestHost host(tree);
+    BoxRecorder boxes;
+    TestMain* main = host.main;
     TZNotification* relay = TZNotification::instance();
     QSignalSpy version(relay, &TZNotification::find_new_version);
     QSignalSpy mic(relay, &TZNotification::mic_not_found);
@@ -75,13 +79,16 @@ TEST(TZMain, RelaysItsMessagesAndAnswersOneToEveryName) {
 
 TEST(TZMain, MessagesWithoutTheirPayloadAreIgnoredNotDereferenced) {
     TestPluginTree tree;
-    TestMain* main = main_with_pipeline(tree);
+    TestHost host(tree);
+    TestMain* main = host.main;
     QSignalSpy encode(TZNotification::instance(), &TZNotification::sg_encode_error);
     QSignalSpy freq(TZNotification::instance(), &TZNotification::hook_freq_error);
     Journal::clear();
 
     EXPECT_EQ(main->send_msg("TZMain", "ENCODE_ERROR", nullptr), 1);
     EXPECT_EQ(main->send_msg("TZMain", "HOOK_FREQ_ERROR", nullptr), 1);
+    EXPECT_EQ(main->send_msg("TZMain", "SWITCH_AREO", nullptr), 1);
+    EXPECT_EQ(main->send_msg("TZMain", "INIT_PLUGIN_MENU", nullptr), 1);
 
     EXPECT_EQ(encode.count(), 0);
     EXPECT_EQ(freq.count(), 0);
@@ -91,7 +98,9 @@ TEST(TZMain, MessagesWithoutTheirPayloadAreIgnoredNotDereferenced) {
 
 TEST(TZMain, SoundRateErrorFromAWorkerStopsTheBarThenReachesTheGuiThread) {
     TestPluginTree tree;
-    TestMain* main = main_with_pipeline(tree);
+    TestHost host(tree);
+    BoxRecorder boxes;
+    TestMain* main = host.main;
     Journal::clear();
 
     QObject receiver;  // lives in the GUI thread
@@ -119,28 +128,47 @@ TEST(TZMain, SoundRateErrorFromAWorkerStopsTheBarThenReachesTheGuiThread) {
     EXPECT_EQ(reported, 44100);
     EXPECT_EQ(reportedOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(stoppedFirst);
+    // The main window's box follows, on the GUI thread, after the bar was stopped.
+    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
+    EXPECT_EQ(boxes.texts(), QStringList{"系统声音采样异常，已经修正，请重新开始"});
+    EXPECT_EQ(boxes.threads().value(0), QCoreApplication::instance()->thread());
+    const QStringList entries = Journal::entries();
+    EXPECT_LT(entries.indexOf("ui/KSControlBar recv STOP null"),
+              entries.indexOf("box 系统声音采样异常，已经修正，请重新开始"));
 }
 
 TEST(TZMain, InitLogsAMissingWindowThenAMissingConfiguration) {
     TestPluginTree tree;
+    tree.add_window_plugins();
     TestMain* main = main_with_pipeline(tree);
     main->m_log = main->log_manager()->registerLogModule("Kestrova");
-    QWidget window;
 
     Journal::clear();
     main->init();
-    main->setMainWindow(&window);
-    main->init();  // window and configuration present: nothing to say
+    // Building the window runs every init(), the main object's included: nothing to say then.
+    auto* window = new MainWindow(nullptr, main);
     IConfig* config = main->m_config;
     main->m_config = nullptr;
     main->init();
     main->m_config = config;
 
-    EXPECT_EQ(Journal::entries(),
+    EXPECT_EQ(Journal::entries().filter("|init|"),
               (QStringList{"tzbase/TZLog log_l ERROR|init|main window is empty .. big error ..",
                            "tzbase/TZLog log_l ERROR|init|config is not init .. big error .."}));
-    EXPECT_EQ(main->m_mainWindow, &window);
+    EXPECT_EQ(main->m_mainWindow, window);
+    TZNotification::instance()->disconnect(window);
+}
+
+TEST(TZMain, OnlyAMainWindowWillDo) {
+    TestPluginTree tree;
+    TestMain* main = main_with_pipeline(tree);
+    QWidget plain;
+
     EXPECT_EQ(FatalCheck::failed_by([main] { main->setMainWindow(nullptr); }), "m_mainWindow");
+    EXPECT_EQ(FatalCheck::failed_by([&] { main->setMainWindow(&plain); }), "m_mainWindow");
+    // Without a window the main object cannot act on a message.
+    EXPECT_EQ(FatalCheck::failed_by([main] { main->TZMain::recv_msg("EXIT", nullptr); }),
+              "m_mainWindow");
 }
 
 TEST(TZMain, HttpManagerIsRequired) {

@@ -70,6 +70,15 @@ void TestPluginTree::add_pipeline(const QString& encodeFolder) {
     add(widget, QStringLiteral("ui"), QStringLiteral("KSVoiceControl"));
 }
 
+void TestPluginTree::add_window_plugins() {
+    const QString widget = QStringLiteral("RecordingWidget");
+    add(widget, QStringLiteral("ui"), QStringLiteral("KSStateBar"));
+    add(widget, QStringLiteral("ui"), QStringLiteral("KSSettingWidget"));
+    add(QStringLiteral("RecordingView"), QStringLiteral("ui"), QStringLiteral("TZGraphicsView"));
+    add(QStringLiteral("RecordingBase"), QStringLiteral("kestrova"), QStringLiteral("KSNetWork"));
+    add(QStringLiteral("RecordingSkin"), QStringLiteral("ui"), QStringLiteral("TZSkin"));
+}
+
 QString TestPluginTree::app_dir() const {
     return m_dir.filePath(QStringLiteral("app"));
 }

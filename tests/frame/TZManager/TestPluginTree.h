@@ -26,6 +26,9 @@ public:
     // KSEncode (in encodeFolder), KSMixVideo, KSMixAudio in kestrova; KSControlBar and
     // KSVoiceControl in ui.
     void add_pipeline(const QString& encodeFolder = QStringLiteral("kestrova"));
+    // What the main window needs beyond the pipeline: KSStateBar and KSSettingWidget widgets,
+    // the preview view TZGraphicsView, a KSNetWork message target and the skin manager TZSkin.
+    void add_window_plugins();
 
     QString app_dir() const;
     QString data_dir() const;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include "HostMessageBox.h"
+
+class ISkin;
+class MainWindow;
+class QWidget;
+class TestMain;
+class TestPluginTree;
+
+// A host as main() builds it, on fixture plug-ins: main object, main window, the window wrapped
+// by the (fixture) skin. Global variables a test sets through `before_window` are in place when
+// the window is built. The window is never deleted (plug-in widgets live in it); the destructor
+// only cuts it off from the process-wide relay, so later tests do not reach it.
+class TestHost {
+public:
+    explicit TestHost(TestPluginTree& tree, void (*before_window)(TestMain*) = nullptr,
+                      bool withSkin = true);
+    ~TestHost();
+
+    TestMain* main = nullptr;
+    MainWindow* window = nullptr;
+    ISkin* skin = nullptr;
+    QWidget* outer() const;
+};
+
+// Host boxes recorded instead of shown: "box <text>" in the Journal, with the thread they ran on.
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+
+    QStringList texts() const { return m_texts; }
+    QList<QThread*> threads() const { return m_threads; }
+
+private:
+    HostMessageBox::Presenter m_old;
+    QStringList m_texts;
+    QList<QThread*> m_threads;
+};
+
+// Runs the event loop until the condition holds or ten seconds pass; returns the condition.
+bool wait_until(const std::function<bool()>& condition, int timeoutMs = 10000);
