@@ -16,6 +16,7 @@
 namespace {
 
 const int kRate = 48000;
+const double kHalfScale = 16384.0;
 
 struct VolumeCase {
     int micValue, sysValue;
@@ -55,17 +56,18 @@ TEST_P(MixAudioE2eTest, OutputHoldsTheTonesOfTheAudibleSources) {
     const double at440 = toneAmplitude(second, 2, 0, kRate, 440.0);
     const double at1000 = toneAmplitude(second, 2, 0, kRate, 1000.0);
     const double elsewhere = toneAmplitude(second, 2, 0, kRate, 1700.0);
-    // A silenced source must be at least 40 dB below the audible one (the null sink's own
-    // drop-outs put a little energy everywhere).
-    const double loudest = std::max(at440, at1000);
+    // A silenced source must be at least 40 dB below a half-scale tone. The bound is absolute:
+    // the test microphone arrives in bursts, so the audible source's amplitude in any one
+    // second is no stable reference.
+    const double silenced = kHalfScale / 100;
     if (c.hear440)
         EXPECT_GT(at440, 20 * std::max(elsewhere, 10.0));
     else
-        EXPECT_LT(at440, loudest / 100);
+        EXPECT_LT(at440, silenced);
     if (c.hear1000)
         EXPECT_GT(at1000, 20 * std::max(elsewhere, 10.0));
     else
-        EXPECT_LT(at1000, loudest / 100);
+        EXPECT_LT(at1000, silenced);
     // The system-sound meter sees the tone only when its volume lets it through.
     const auto levels = mixer->host().sent("UPDATE_SYS_VOICE");
     ASSERT_FALSE(levels.isEmpty());
