@@ -1,16 +1,19 @@
 #!/bin/sh
 # A private PulseAudio for tests, everything under one folder.
 #
-#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ]
+#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ | --mic-sink]
 #       Starts a server with a null sink "rec" (the default sink, so its monitor "rec.monitor" is
 #       the system sound) of HZ samples per second (48000) and a sine source "mic" of HZ (440) as
-#       the default source. Prints the environment a client needs, one KEY=VALUE per line
+#       the default source. With --mic-sink the microphone "mic" is instead a source fed by the
+#       monitor of a second null sink "micsink": whatever a test plays into "micsink" arrives as
+#       a steady stream, where the sine source comes in bursts (a remapped source, because Qt
+#       does not offer monitors as inputs). Prints the environment a client needs, one KEY=VALUE per line
 #       (use: eval "$(pulseaudio.sh start DIR | sed 's/^/export /')").
 #   pulseaudio.sh stop DIR
 #       Stops the server started in DIR by its PID.
 set -u
 
-usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ] | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ | --mic-sink] | stop DIR" >&2; exit 2; }
 
 [ $# -ge 2 ] || usage
 command=$1 dir=$2
@@ -25,11 +28,12 @@ env_for() {
 
 case $command in
 start)
-    rate=48000 sine=440
+    rate=48000 sine=440 micsink=0
     while [ $# -gt 0 ]; do
         case $1 in
         --rate) rate=$2; shift 2 ;;
         --sine) sine=$2; shift 2 ;;
+        --mic-sink) micsink=1; shift ;;
         *) usage ;;
         esac
     done
@@ -42,11 +46,22 @@ start)
         --log-target="file:$dir/pulse.log" \
         -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1" \
         || { echo "pulseaudio did not start; see $dir/pulse.log" >&2; exit 1; }
+    if [ "$micsink" -eq 1 ]; then
+        mic_setup() {
+            pactl load-module module-null-sink sink_name=micsink rate="$rate" channels=2 &&
+            pactl load-module module-remap-source source_name=mic master=micsink.monitor &&
+            pactl set-default-source mic
+        }
+    else
+        mic_setup() {
+            pactl load-module module-sine-source source_name=mic rate="$rate" frequency="$sine" &&
+            pactl set-default-source mic
+        }
+    fi
     {
         pactl load-module module-null-sink sink_name=rec rate="$rate" channels=2 &&
-        pactl load-module module-sine-source source_name=mic rate="$rate" frequency="$sine" &&
         pactl set-default-sink rec &&
-        pactl set-default-source mic
+        mic_setup
     } > /dev/null || { "$0" stop "$dir"; exit 1; }
     env_for "$dir"
     ;;

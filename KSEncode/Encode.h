@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+
+#include "GX_MovieInfo.h"
+#include "ICaptureBase.h"
+#include "ProgressReport.h"
+
+class OwnerThreadRelay;
+struct GXMemNode;
+
+// The encode plug-in object: reads the recording's settings from the global variables, opens
+// the GXAV library with them, installs its data callbacks on the attached audio and video
+// mixers and passes start, pause, resume and stop on to the library and the mixers.
+// Thread contract: messages, capture_init and start/stop/pause/resume on the thread that
+// delivers messages; H_VideoData on the video mixer's thread, H_AudioData on the audio mixer's,
+// cbFuncFullSignal on the library's threads. Shared between them: isLive (atomic), the progress
+// counter (atomic) and the relay, which runs failure reports on the owner thread.
+class Encode : public ICaptureBase {
+public:
+    static Encode* m_inst;
+
+    // Status text when the output target does not fit the movie record.
+    static const char* const kTargetTooLongText;
+
+    Encode();
+    ~Encode() override;
+
+    void init() override;
+    int recv_msg(const char* msg, void* payload) override;
+    bool capture_init() override;
+    void start(int* error) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+
+    // Reads the settings, opens the library and applies the audio delay.
+    bool initGXAVInfo();
+    // The live output size for "SettingWidget/destlevel"; width and height stay as they are
+    // when it fails.
+    bool getMovieScaleSize(int& width, int& height);
+    // The settings as a movie record, without opening the library: false (after its ERROR
+    // entry) when a required setting is missing or the target is unusable.
+    bool fillMovieInfo(GX_MovieInfo& info);
+    GXMemNode* createNode(int len, int kind);
+
+    static bool H_VideoData(void* data, int len, void* context);
+    static bool H_AudioData(void* data, int len, void* context);
+    static void cbFuncFullSignal(int a, int b, void* context);
+
+    std::atomic<bool> isLive;
+
+private:
+    // The global variable name; a null value logs missingText as an ERROR entry of
+    // initGXAVInfo and gives false.
+    bool requireSetting(const char* name, const char* missingText, QVariant& value);
+    void logError(const char* function, int line, const QString& text);
+    bool storeTarget(GX_MovieInfo& info, const QString& target);
+    // The three messages of an output failure, sent on the owner thread.
+    void reportOutputFailure(const QString& text);
+
+    OwnerThreadRelay* m_relay;  // never deleted while a recording may call back
+    ProgressReport m_progress;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "BusHost.h"
+#include "IConfig.h"
+#include "TestCommon.h"
+#include "TestLog.h"
+
+class ICaptureBase;
+
+// What the control bar, the settings panel and the volume control publish on "READY_DATA".
+struct RecordingSettings {
+    QRect movieRect{200, 150, 640, 360};
+    int fps = 15;
+    bool isMouse = false;
+    bool live = false;
+    QString dir;  // the test's temporary folder when empty
+    QString fileName = QStringLiteral("recording");
+    QString format = QStringLiteral(".mp4");
+    QString url;
+    QString key;
+    int destlevel = 0;
+    int bitrate = 800;
+    bool highquality = false;
+    int frameQuality = 0;
+    int encodeLevel = 1;
+    bool mic = true;
+    bool sys = true;
+    int micValue = 100;
+    int sysValue = 100;
+};
+
+// The real pipeline from the runnable tree: TZCommon, KSMixAudio, KSMixVideo, KSScreenItem and
+// KSEncode, loaded through get_plugin_object, given their services, wired as the host wires them
+// (the encoder attached to both mixers) and driven through one bus exactly as the control bar
+// drives them. The control bar itself is a stand-in with its stop operation: "STOP" from
+// anywhere sends "STOP" to "KSEncode" at once, on the thread it arrives on.
+// Test thread only, except what the plug-ins' threads call (the bus, the services, the log).
+class LoadedRecorder {
+public:
+    LoadedRecorder();
+
+    bool loaded() const { return m_encode != nullptr; }
+    const QString& error() const { return m_error; }
+
+    TestCommon& common() { return *m_common; }
+    BusHost& bus() { return m_bus; }
+    TestLog& log() { return m_log; }
+
+    // Publishes the settings as global variables (the "READY_DATA" step).
+    void publish(const RecordingSettings& settings);
+    // The source choice: "START" to the screen item, which starts grabbing "MovieRect".
+    void startScreen();
+    void stopScreen();
+    // After the count-down: "INIT" to "KSEncode", and "START" when it answered true.
+    bool startRecording();
+    // The control bar's stop operation: "STOP" to "KSEncode" while recording.
+    void stopRecording();
+    bool recording() const { return m_recording.load(); }
+
+    // Runs the GUI event loop for ms milliseconds.
+    static void runFor(int ms);
+    // Runs the GUI event loop until done() holds or boundMs passed; done()'s last answer.
+    // done() is checked again whenever the plug-ins send the stand-ins something.
+    bool runUntil(const std::function<bool()>& done, int boundMs = 60000);
+
+    // Texts of the payloads received, as "<target> <message>|<text>".
+    QStringList texts(const QString& entry) const;
+    // The target file of the settings last published.
+    QString outputFile() const { return m_outputFile; }
+    int controlBarStops() const { return m_controlBarStops.load(); }
+
+private:
+    IBase* load(const QString& relativePath);
+    void keepText(const QString& entry, const QString& text);
+    // Lets a waiting runUntil look again (from any thread).
+    void wakeWaiter();
+
+    class Config : public IConfig {
+    public:
+        void init() override {}
+        void setFilePath(const char*) override {}
+        void setTempPathFile(const char*) override {}
+        bool contains(const char*) override { return false; }
+        void write(const char*, QVariant) override {}
+        QVariant read(const char*) override { return QVariant(); }
+    };
+
+    QString m_error;
+    BusHost m_bus;
+    TestLog m_log;
+    Config m_config;
+    TestCommon* m_common = nullptr;  // the plug-ins keep it for good: never deleted
+    ICaptureBase* m_encode = nullptr;
+    IBase* m_item = nullptr;
+    QString m_outputFile;
+    std::atomic<bool> m_recording{false};
+    std::atomic<int> m_controlBarStops{0};
+    mutable std::mutex m_lock;
+    QStringList m_texts;              // guarded by m_lock
+    std::function<void()> m_recheck;  // test thread only
+};
