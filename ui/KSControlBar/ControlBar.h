@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "CountTimer.h"
+#include "IBase.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class Ui_ControlBar;
+
+// The recording control bar: start, pause, resume and stop, the start count-down, timed
+// recordings, local/live and source choice, the preview switch and the tray icon. It owns the
+// recording state machine and talks to the other plug-ins through the bus only.
+// GUI thread only, except recv_msg("STOP"), which may come from any thread: it only emits
+// sg_stop(), and the stop itself runs on the GUI thread (queued when sent from elsewhere).
+class ControlBar : public QWidget, public IBase {
+    Q_OBJECT
+
+public:
+    enum BarState { Idle = 0, Recording = 1, Paused = 2 };
+
+    static ControlBar* m_inst;
+
+    ControlBar();
+    ~ControlBar() override;
+
+    void init() override;
+    int recv_msg(const char* msg, void* payload) override;
+    QWidget* get_widget() override { return this; }
+
+    BarState state() const { return m_state; }
+    // True from an accepted start until the count-down has run out (or was cancelled).
+    bool isCountingDown() const { return m_startPending; }
+    CountTimer& recordingTimer() { return m_recTimer; }
+    CountTimer& remainingTimer() { return m_downTimer; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+
+signals:
+    void sg_stop();
+
+public slots:
+    // Count-down step from the overlay: n ≥ 1 is shown, 0 starts the encoder.
+    void slot_start(int n);
+    void slot_rec_timer(int seconds);
+    void slot_down_timer(int seconds);
+    void slot_delay_exit();
+    // The stop operation; always on the GUI thread.
+    void slot_stop();
+    void start_pause();
+
+private slots:
+    void on_tb_start_pause_clicked();
+    void on_tb_stop_clicked();
+    void on_tb_fullscreen_clicked(bool checked);
+    void on_tb_screenshot_clicked(bool checked);
+    void on_cb_live_clicked(bool checked);
+    void on_cb_local_clicked(bool checked);
+    void on_cb_pre_clicked(bool checked);
+    void on_tb_dir_clicked();
+    void slot_tray_start_pause();
+
+private:
+    void start();
+    // Back to Idle after a start that could not go on; `reason` becomes the state text.
+    void fail_start(const QString& reason, bool restoreWindow);
+    void refresh_ui();
+    void set_tray(const char* startPauseIcon, const char* trayIcon, bool canStop);
+    void set_local_live();
+    void switch_preview(bool on);
+    void initTrayMenu();
+    void createSysTray();
+    void read_cfg();
+    void write_cfg();
+    void send_state(const QString& text);
+    void enable_choices(bool on);
+    QVariant global(const char* name) const;
+    void set_global(const char* name, const QVariant& value);
+
+    Ui_ControlBar* ui;
+    BarState m_state;
+    CountTimer m_recTimer;
+    CountTimer m_downTimer;
+    bool m_lastLive;
+    QMenu* m_trayMenu;
+    QAction* m_startPauseAction;
+    QAction* m_stopAction;
+    QAction* m_exitAction;
+    QSystemTrayIcon* m_trayIcon;
+    // A start was accepted and waits for its count-down; the encoder has not been asked yet.
+    bool m_startPending;
+    // Why the last start failed; shown as the idle text until the next start.
+    QString m_failure;
+};
