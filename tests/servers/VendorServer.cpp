@@ -1,0 +1,128 @@
+#include "VendorServer.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QThread>
+#include <csignal>
+
+VendorServer::VendorServer() : m_pid(-1), m_port(0) {}
+
+VendorServer::~VendorServer() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool VendorServer::start(QString* error) {
+    const QByteArray script = qgetenv("KESTROVA_SOURCE_DIR") + "/tests/servers/vendor_server.py";
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::execlp("python3", "python3", script.constData(), dir.constData(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (m_pid < 0) {
+        *error = QStringLiteral("fork failed");
+        return false;
+    }
+    QDeadlineTimer deadline(20000);
+    QFile portFile(m_dir.filePath(QStringLiteral("port")));
+    while (!deadline.hasExpired()) {
+        if (portFile.open(QIODevice::ReadOnly)) {
+            m_port = portFile.readAll().trimmed().toInt();
+            return m_port > 0;
+        }
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            *error = QStringLiteral("vendor_server.py ended early (") + QString::fromUtf8(script) +
+                     QLatin1Char(')');
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    *error = QStringLiteral("vendor_server.py wrote no port");
+    return false;
+}
+
+QString VendorServer::base_url() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void VendorServer::set_entry(const QString& endpoint, const QByteArray& entryJson) {
+    const QString path = m_dir.filePath(QStringLiteral("answers.json"));
+    QJsonObject answers;
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly))
+        answers = QJsonDocument::fromJson(current.readAll()).object();
+    answers.insert(endpoint, QJsonDocument::fromJson(entryJson).object());
+    // Written whole and renamed, so the server never reads half a file.
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(answers).toJson());
+    file.commit();
+}
+
+void VendorServer::answer(const QString& endpoint, const QByteArray& body) {
+    answer_mode(endpoint, QStringLiteral("ok"), body);
+}
+
+void VendorServer::answer_mode(const QString& endpoint, const QString& mode,
+                               const QByteArray& body) {
+    QJsonObject entry{{QStringLiteral("mode"), mode},
+                      {QStringLiteral("body"), QString::fromUtf8(body)}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
+void VendorServer::answer_size(const QString& endpoint, qint64 size) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("ok")},
+                      {QStringLiteral("size"), size}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
+QList<ServerRecord> VendorServer::records() const {
+    QList<ServerRecord> result;
+    QFile file(m_dir.filePath(QStringLiteral("records.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty())
+            continue;
+        ServerRecord r;
+        r.method = o.value(QStringLiteral("method")).toString().toUtf8();
+        r.path = o.value(QStringLiteral("path")).toString().toUtf8();
+        r.contentType = o.value(QStringLiteral("content_type")).toString().toUtf8();
+        r.contentLength = o.value(QStringLiteral("content_length")).toString().toUtf8();
+        r.body = QByteArray::fromBase64(o.value(QStringLiteral("body")).toString().toLatin1());
+        result.append(r);
+    }
+    return result;
+}
+
+QList<ServerRecord> VendorServer::records_for(const QByteArray& part) const {
+    QList<ServerRecord> result;
+    for (const ServerRecord& r : records()) {
+        if (r.path.contains(part))
+            result.append(r);
+    }
+    return result;
+}
+
+bool VendorServer::wait_for_records(const QByteArray& part, int count, int ms) const {
+    QDeadlineTimer deadline(ms);
+    while (records_for(part).size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}

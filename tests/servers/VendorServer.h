@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// What the test server saw of one request.
+struct ServerRecord {
+    QByteArray method;
+    QByteArray path;           // with the query, as sent
+    QByteArray contentType;    // empty when the header was absent
+    QByteArray contentLength;  // the header's text, empty when absent
+    QByteArray body;
+};
+
+// tests/servers/vendor_server.py on a free port of 127.0.0.1, in a folder of its own. The server
+// process is killed by its PID when this object goes away (also when a test fails); it ends by
+// itself if the test process dies.
+class VendorServer {
+public:
+    VendorServer();
+    ~VendorServer();
+
+    VendorServer(const VendorServer&) = delete;
+    VendorServer& operator=(const VendorServer&) = delete;
+
+    // Starts the server and waits for its port; false with the reason in *error.
+    bool start(QString* error);
+    // "http://127.0.0.1:<port>"
+    QString base_url() const;
+
+    // The answer for paths whose last element is `endpoint`.
+    void answer(const QString& endpoint, const QByteArray& body);
+    // mode "500", "silent" or "drip" (see vendor_server.py).
+    void answer_mode(const QString& endpoint, const QString& mode, const QByteArray& body = {});
+    // `size` bytes of "x", written in pieces.
+    void answer_size(const QString& endpoint, qint64 size);
+
+    QList<ServerRecord> records() const;
+    // Records whose path contains `part`.
+    QList<ServerRecord> records_for(const QByteArray& part) const;
+    // Waits (running Qt events) until `count` records contain `part`; false after `ms`.
+    bool wait_for_records(const QByteArray& part, int count, int ms) const;
+
+private:
+    void set_entry(const QString& endpoint, const QByteArray& entryJson);
+
+    QTemporaryDir m_dir;
+    pid_t m_pid;
+    int m_port;
+};
