@@ -1,0 +1,84 @@
+// The real plug-in file on a private X server: the user (xdotool) widens and moves the area and
+// presses Return; the recording rectangle follows.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include "ICommon.h"
+#include "IConfig.h"
+#include "RecordingHost.h"
+#include "WaitUntil.h"
+
+namespace {
+
+// Runs xdotool with the arguments and waits for it; true when it succeeded.
+bool xdotool(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), args);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+QWidget* visibleSelector() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("Selector") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QByteArray path = qgetenv("KESTROVA_APP_DIR") + "/ui/KSAreaItem.so";
+    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto factory = reinterpret_cast<GetPluginObjectFn>(dlsym(handle, "get_plugin_object"));
+    ASSERT_NE(factory, nullptr);
+    IBase* item = factory();
+    ASSERT_NE(item, nullptr);
+
+    RecordingHost host;
+    ICommon* common = FixtureServices::common();
+    IConfig* config = FixtureServices::config();
+    ASSERT_NE(common, nullptr);
+    item->m_host = &host;
+    item->m_common = common;
+    item->m_config = config;
+    config->write("AreaItem/SelectRect", QRect(200, 200, 640, 480));
+
+    item->recv_msg("SHOT_SCREEN", nullptr);
+    ASSERT_TRUE(waitUntil([] { return visibleSelector() != nullptr; }));
+    QWidget* selector = visibleSelector();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(selector));
+    ASSERT_EQ(selector->geometry(), QRect(0, 0, 1920, 1080));
+
+    // Hover the right edge, drag it 60 pixels right; hover the inside, drag it by (20, 30).
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "400", "400"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "840", "400"}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "900", "400"}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "500", "400"}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "520", "430"}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    // Let the selector see every pointer event before the key arrives.
+    QTest::qWait(200);
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+
+    ASSERT_TRUE(waitUntil([&] { return host.sent().size() >= 4; }))
+        << host.lines().join(QLatin1Char('\n')).toStdString();
+    // 700 × 480 selected: the width rounds to 704.
+    EXPECT_EQ(common->globalVar("MovieRect").toRect(), QRect(220, 230, 704, 480));
+    EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), QRect(220, 230, 704, 480));
+    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW null", "KSScreenItem START null",
+                                         "KSControlBar SELECT_OK null",
+                                         "TZMain SHOW_MAINWINDOW null"}));
+    EXPECT_FALSE(selector->isVisible());
+}
+
+}  // namespace
