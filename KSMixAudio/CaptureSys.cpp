@@ -29,12 +29,17 @@ int CaptureSys::capture_init(int frequency, int, int) {
     return 1;
 }
 
-void CaptureSys::start(int*) {
-    if (!m_object)
-        return;
-    m_object->start();
-    if (!m_object->isCapturing())
-        qWarning("no system sound: %s", m_object->lastError());
+void CaptureSys::start(int* error) {
+    // The mixer must know whether blocks will come: without them it paces the recording itself.
+    bool capturing = false;
+    if (m_object) {
+        m_object->start();
+        capturing = m_object->isCapturing();
+        if (!capturing)
+            qWarning("no system sound: %s", m_object->lastError());
+    }
+    if (error)
+        *error = capturing ? 0 : 1;
 }
 
 void CaptureSys::stop() {

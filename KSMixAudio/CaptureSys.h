@@ -17,6 +17,7 @@ public:
 
     using ICaptureBase::capture_init;
     int capture_init(int frequency, int channels, int sampleSize);
+    // *error (when given) = 0 once the object captures, else 1 (no object, or it failed).
     void start(int* error) override;
     void stop() override;
     void pause() override;

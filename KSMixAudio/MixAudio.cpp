@@ -1,6 +1,7 @@
 #include "MixAudio.h"
 
 #include <QVariant>
+#include <QtDebug>
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "ICommon.h"
 #include "IConfig.h"
 #include "MixData.h"
+#include "SilenceClock.h"
 #include "SilenceVoice.h"
 
 namespace {
@@ -42,6 +44,8 @@ MixAudio::MixAudio()
       m_sysVolume(100),
       m_oldPlatform(false),
       m_sysRate(kDefaultRate),
+      m_micFailed(false),
+      m_silenceClock(nullptr),
       m_micPlainMeter(2),
       m_micMixMeter(2),
       m_micDirectMeter(2),
@@ -50,6 +54,7 @@ MixAudio::MixAudio()
       m_delivery{} {}
 
 MixAudio::~MixAudio() {
+    stopSilenceClock();  // joins its thread, which calls the hook with this mixer as context
     // The sources stop their threads in their destructors, before the hooks' context goes.
     delete m_sys;
     delete m_mic;
@@ -144,19 +149,38 @@ void MixAudio::init_sys() {
 }
 
 void MixAudio::start(int*) {
+    stopSilenceClock();
     MixData::instance().clear();
+    // Set before the system sound starts: its hook reads it on the library's thread.
+    m_micFailed = false;
     if (m_mic) {
         int micError = 0;
         m_mic->start(&micError);
-        if (micError != 0)
+        if (micError != 0) {
+            // Mixing would hold every system-sound block back for microphone data that never
+            // comes, and the encoder, which paces its video on the audio, would stall.
+            m_micFailed = true;
             send_msg(kVoiceControl, "MIC_NOT_FOUND", nullptr);
+        }
     }
-    if (m_sys)
-        m_sys->start(nullptr);
+    bool sysCaptures = false;
+    if (m_sys) {
+        int sysError = 0;
+        m_sys->start(&sysError);
+        sysCaptures = sysError == 0;
+        if (!sysCaptures)
+            m_sys->stop();  // a half-started capture must not deliver next to the clock
+    }
     MixData::instance().setRunning(true);
+    // No system sound to pace the output (no library, no server, or it would not start): the
+    // clock supplies silence at the system rate. On the old platform there is no system-sound
+    // source and the microphone delivers on its own.
+    if (m_sys && !sysCaptures)
+        startSilenceClock();
 }
 
 void MixAudio::stop() {
+    stopSilenceClock();
     if (m_mic)
         m_mic->stop();
     if (m_sys)
@@ -165,9 +189,11 @@ void MixAudio::stop() {
 }
 
 void MixAudio::pause() {
+    if (m_silenceClock)
+        m_silenceClock->pause();
     if (m_mic)
         m_mic->pause();
-    if (m_sys)
+    if (m_sys && !m_silenceClock)
         m_sys->pause();
     MixData::instance().setRunning(false);
 }
@@ -175,9 +201,32 @@ void MixAudio::pause() {
 void MixAudio::resume() {
     if (m_mic)
         m_mic->resume();
-    if (m_sys)
+    if (m_sys && !m_silenceClock)
         m_sys->resume();
     MixData::instance().setRunning(true);
+    if (m_silenceClock)
+        m_silenceClock->resume();
+}
+
+void MixAudio::startSilenceClock() {
+    stopSilenceClock();
+    m_silenceClock = new SilenceClock(m_sysRate);
+    m_silenceClock->m_dataCallback = &MixAudio::Hook_SysData;
+    m_silenceClock->m_callbackContext = this;
+    m_silenceClock->start();
+    qInfo("no system sound: a silence clock of %d Hz paces the recording", int(m_sysRate));
+}
+
+void MixAudio::stopSilenceClock() {
+    if (!m_silenceClock)
+        return;
+    m_silenceClock->stop();
+    delete m_silenceClock;
+    m_silenceClock = nullptr;
+}
+
+bool MixAudio::silenceClockRunning() const {
+    return m_silenceClock && m_silenceClock->running();
 }
 
 void MixAudio::measure(LevelMeter& meter, int16_t* samples, int len, int volume,
@@ -212,7 +261,7 @@ bool MixAudio::onMicData(int16_t* samples, int len) {
             std::memset(samples, 0, len);
         return deliver(samples, len);
     }
-    if (!m_micOn)
+    if (!m_micOn || m_micFailed)
         return true;
     const bool mixed = m_sysOn;
     measure(mixed ? m_micMixMeter : m_micDirectMeter, samples, len, m_micVolume,
@@ -231,7 +280,8 @@ bool MixAudio::onMicData(int16_t* samples, int len) {
 bool MixAudio::onSysData(int16_t* samples, int len) {
     if (!samples || len <= 0)
         return true;
-    if (m_micOn) {
+    // A microphone that did not start counts as off: nothing would ever be mixed in.
+    if (m_micOn && !m_micFailed) {
         if (!m_sysOn)
             return true;
         measure(m_sysMixMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");

@@ -9,15 +9,23 @@
 
 class CaptureMic;
 class CaptureSys;
+class SilenceClock;
 class SilenceVoice;
 
 // The audio stage the encoder attaches: builds the microphone and system-sound sources, applies
 // the volumes, reports levels, resamples the microphone to the system-sound rate, mixes both and
-// passes 16-bit stereo PCM to its data callback. It has no thread of its own.
+// passes 16-bit stereo PCM to its data callback. It has no thread of its own, except the
+// silence clock that stands in for a system sound that cannot be captured.
+// A recording never depends on a source that failed to start: a microphone that does not start
+// counts as switched off until the next start (system sound then goes straight through), and a
+// system sound that cannot be captured is replaced by the silence clock, whose zero blocks take
+// the system-sound hook path (so a working microphone is mixed into them as usual).
 // Thread contract: init, capture_init, start/stop/pause/resume on the GUI thread; recv_msg from
 // any thread (switches and volumes are atomics); Hook_MicData on the microphone's thread,
-// Hook_SysData on the system-sound library's thread; each owns its meters, the microphone
-// hook the resampler; the mixing state lives in MixData behind its locks.
+// Hook_SysData on the system-sound library's thread or, instead of it, on the silence clock's
+// (never both in one recording); each owns its meters, the microphone hook the resampler; the
+// mixing state lives in MixData behind its locks. stop() and pause() return only once the
+// silence clock has left the hook.
 class MixAudio : public ICaptureBase {
 public:
     static MixAudio* m_inst;
@@ -48,6 +56,10 @@ public:
     int sysVolume() const { return m_sysVolume; }
     CaptureMic* mic() const { return m_mic; }
     CaptureSys* sys() const { return m_sys; }
+    // The microphone did not start in this recording and counts as off until the next start.
+    bool micFailed() const { return m_micFailed; }
+    // The silence clock drives the system-sound path in this recording.
+    bool silenceClockRunning() const;
     const MicResampler& resampler() const { return m_resampler; }
 
 private:
@@ -57,6 +69,8 @@ private:
     void measure(LevelMeter& meter, int16_t* samples, int len, int volume, const char* message);
     bool deliver(const void* data, int len);
     void readVoiceSettings();
+    void startSilenceClock();
+    void stopSilenceClock();
 
     CaptureMic* m_mic;
     CaptureSys* m_sys;
@@ -67,6 +81,8 @@ private:
     std::atomic<int> m_sysVolume;
     bool m_oldPlatform;
     std::atomic<int> m_sysRate;
+    std::atomic<bool> m_micFailed;  // set by start() on the GUI thread, read by the hooks
+    SilenceClock* m_silenceClock;   // owned; GUI thread only; null while not needed
 
     // One meter per delivery path, each used by one source thread.
     LevelMeter m_micPlainMeter;

@@ -4,8 +4,12 @@
 
 #include <QCoreApplication>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "CaptureSys.h"
@@ -164,6 +168,115 @@ TEST_F(MixAudioHooksTest, StartForgetsAudioOfThePreviousRecording) {
     mix.start(nullptr);
     mix.call_back();
     EXPECT_TRUE(delivered.blocks.empty());
+}
+
+// A microphone that does not start (no sound server here) counts as off for the recording: a
+// system-sound block goes straight through instead of waiting for microphone data forever.
+TEST_F(MixAudioHooksTest, MicrophoneThatDoesNotStartLetsSystemSoundThrough) {
+    switches(true, true);
+    mix.init_mic();  // no system-sound source: the test's hook calls are the system sound
+    mix.start(nullptr);
+    ASSERT_EQ(host.sent("MIC_NOT_FOUND").size(), 1);
+    EXPECT_TRUE(mix.micFailed());
+    EXPECT_TRUE(mix.micOn()) << "the user's switch is left alone";
+    EXPECT_FALSE(mix.silenceClockRunning());
+
+    int volume = 50;
+    mix.recv_msg("SYS_VALUE_CHANGE", &volume);
+    EXPECT_TRUE(sysBlock({1000, -1000, 3, -3}));
+    ASSERT_EQ(delivered.blocks.size(), 1u);
+    EXPECT_EQ(delivered.blocks[0], (Samples{500, -500, 1, -1}));
+    EXPECT_EQ(MixData::instance().pending(), 0);
+    // A stray microphone block of this recording is not held back in the mixer either.
+    micBlock(stereoSine(8000, 1024, 440, 8000));
+    EXPECT_EQ(MixData::instance().pending(), 0);
+    mix.stop();
+}
+
+// Collects deliveries made on the silence clock's thread.
+struct SharedDelivered {
+    static bool onData(void* data, int len, void* self) {
+        auto* me = static_cast<SharedDelivered*>(self);
+        const auto* samples = static_cast<const int16_t*>(data);
+        std::lock_guard<std::mutex> lock(me->mutex);
+        me->samples.insert(me->samples.end(), samples, samples + len / 2);
+        return true;
+    }
+    Samples all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return samples;
+    }
+    std::mutex mutex;
+    Samples samples;
+};
+
+// Waits (bounded) until `done` holds; the bound only guards against a broken mixer.
+template <typename Done>
+bool waitFor(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// No system sound can be captured here (no server): the silence clock paces the output through
+// the system-sound hook, and the microphone, fed by the test as its source thread, is mixed into
+// it exactly as into real system sound.
+TEST_F(MixAudioHooksTest, SilenceClockCarriesTheMicrophoneWhenSystemSoundIsMissing) {
+    SharedDelivered shared;
+    mix.m_callbackContext = &shared;
+    mix.m_dataCallback = &SharedDelivered::onData;
+    switches(true, true);
+    mix.init_sys();  // no microphone source: the test's hook calls are the microphone
+    ASSERT_NE(mix.sys(), nullptr);
+    mix.start(nullptr);
+    EXPECT_TRUE(host.sent("MIC_NOT_FOUND").isEmpty());
+    ASSERT_TRUE(mix.silenceClockRunning());
+
+    // About 1.5 s of a 440 Hz microphone, block by block at its own pace.
+    const Samples tone = stereoSine(8000, 12 * 1024, 440, 8000);
+    for (int i = 0; i < 12; ++i) {
+        micBlock(Samples(tone.begin() + i * 2048, tone.begin() + (i + 1) * 2048));
+        std::this_thread::sleep_for(std::chrono::milliseconds(128));
+    }
+    ASSERT_TRUE(waitFor([&] { return shared.all().size() >= size_t(48000 * 2); }));
+    mix.stop();
+    EXPECT_FALSE(mix.silenceClockRunning());
+    const Samples out = shared.all();
+    const Samples middle(out.begin() + 9600, out.begin() + 9600 + 48000);
+    EXPECT_GT(toneAmplitude(middle, 2, 0, 48000, 440), 4000);
+    EXPECT_LT(toneAmplitude(middle, 2, 0, 48000, 1000), 400);
+    EXPECT_FALSE(host.sent("UPDATE_SYS_VOICE").isEmpty()) << "the system-sound path measured";
+
+    // Stopped means stopped: the clock thread is gone and calls nothing any more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(shared.all().size(), out.size());
+}
+
+// Neither source at all: zero blocks at the system rate keep coming until stop.
+TEST_F(MixAudioHooksTest, SilenceClockAloneDeliversZerosUntilStop) {
+    SharedDelivered shared;
+    mix.m_callbackContext = &shared;
+    mix.m_dataCallback = &SharedDelivered::onData;
+    switches(true, true);
+    mix.capture_init();  // the microphone fails, the system sound finds no server
+    mix.start(nullptr);
+    EXPECT_EQ(host.sent("MIC_NOT_FOUND").size(), 1);
+    ASSERT_TRUE(mix.silenceClockRunning());
+    ASSERT_TRUE(waitFor([&] { return shared.all().size() >= size_t(4800 * 2); }));
+    mix.pause();
+    const size_t paused = shared.all().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(shared.all().size(), paused);
+    mix.resume();
+    ASSERT_TRUE(waitFor([&] { return shared.all().size() > paused; }));
+    mix.stop();
+    const Samples out = shared.all();
+    EXPECT_EQ(out.size() % 960, 0u) << "whole 10 ms blocks";
+    EXPECT_EQ(std::count(out.begin(), out.end(), int16_t(0)), std::ptrdiff_t(out.size()));
 }
 
 // A capture object whose reported rate the test sets.

@@ -1,19 +1,21 @@
 #!/bin/sh
 # A private PulseAudio for tests, everything under one folder.
 #
-#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ | --mic-sink]
+#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ | --mic-sink | --no-mic]
 #       Starts a server with a null sink "rec" (the default sink, so its monitor "rec.monitor" is
 #       the system sound) of HZ samples per second (48000) and a sine source "mic" of HZ (440) as
 #       the default source. With --mic-sink the microphone "mic" is instead a source fed by the
 #       monitor of a second null sink "micsink": whatever a test plays into "micsink" arrives as
 #       a steady stream, where the sine source comes in bursts (a remapped source, because Qt
-#       does not offer monitors as inputs). Prints the environment a client needs, one KEY=VALUE per line
+#       does not offer monitors as inputs). With --no-mic there is no microphone at all: only
+#       the monitor, which Qt does not offer, so a microphone cannot open. Prints the
+#       environment a client needs, one KEY=VALUE per line
 #       (use: eval "$(pulseaudio.sh start DIR | sed 's/^/export /')").
 #   pulseaudio.sh stop DIR
 #       Stops the server started in DIR by its PID.
 set -u
 
-usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ | --mic-sink] | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ | --mic-sink | --no-mic] | stop DIR" >&2; exit 2; }
 
 [ $# -ge 2 ] || usage
 command=$1 dir=$2
@@ -34,6 +36,7 @@ start)
         --rate) rate=$2; shift 2 ;;
         --sine) sine=$2; shift 2 ;;
         --mic-sink) micsink=1; shift ;;
+        --no-mic) micsink=-1; shift ;;
         *) usage ;;
         esac
     done
@@ -46,7 +49,9 @@ start)
         --log-target="file:$dir/pulse.log" \
         -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1" \
         || { echo "pulseaudio did not start; see $dir/pulse.log" >&2; exit 1; }
-    if [ "$micsink" -eq 1 ]; then
+    if [ "$micsink" -eq -1 ]; then
+        mic_setup() { :; }
+    elif [ "$micsink" -eq 1 ]; then
         mic_setup() {
             pactl load-module module-null-sink sink_name=micsink rate="$rate" channels=2 &&
             pactl load-module module-remap-source source_name=mic master=micsink.monitor &&

@@ -8,10 +8,12 @@ QString SoundServer::script() const {
            QStringLiteral("/tests/servers/pulseaudio.sh");
 }
 
-SoundServer::SoundServer(int rate) {
+SoundServer::SoundServer(int rate, Microphone microphone) {
     QProcess start;
     start.start(script(), {QStringLiteral("start"), m_dir.path(), QStringLiteral("--rate"),
-                           QString::number(rate), QStringLiteral("--mic-sink")});
+                           QString::number(rate),
+                           microphone == Microphone::None ? QStringLiteral("--no-mic")
+                                                          : QStringLiteral("--mic-sink")});
     if (!start.waitForFinished(60000) || start.exitCode() != 0) {
         m_error = QString::fromLocal8Bit(start.readAllStandardError());
         return;

@@ -8,12 +8,16 @@
 // default sink, so what is played into it is the system sound; the default source "mic" carries
 // the monitor of a second null sink "micsink", so what is played into "micsink" is the
 // microphone.
+// Microphone::None starts it without any microphone (--no-mic): only the monitor of "rec",
+// which Qt does not offer as an input, so a microphone cannot open while system sound plays.
 // Its environment is exported to this process; the server is stopped by its PID when this
 // object goes, also when a test failed.
 // Test thread only.
 class SoundServer {
 public:
-    explicit SoundServer(int rate);
+    enum class Microphone { Sink, None };
+
+    explicit SoundServer(int rate, Microphone microphone = Microphone::Sink);
     ~SoundServer();
 
     SoundServer(const SoundServer&) = delete;
