@@ -115,6 +115,7 @@ void SonbridgeAudio::start() {
     // Report what the server actually gives us.
     const pa_sample_spec* actual = pa_stream_get_sample_spec(m_stream);
     setFormat(actual ? actual->rate : rate);
+    m_blocksOut.reset(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, actual ? actual : &spec));
     m_lastError.clear();
     m_session.unlock();
 }
@@ -169,19 +170,18 @@ void SonbridgeAudio::streamReadable(pa_stream*, size_t, void* self) {
 }
 
 void SonbridgeAudio::deliverReadable() {
+    auto deliver = [this](char* block, std::size_t bytes) {
+        m_callback(block, static_cast<int>(bytes), m_callbackContext);
+        ++m_blocks;
+    };
     while (m_stream && pa_stream_readable_size(m_stream) > 0) {
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(m_stream, &data, &length) < 0 || length == 0)
             return;
         // data is null for a hole in the stream: nothing to deliver, only to skip.
-        if (data && m_callback) {
-            if (m_block.size() < length)
-                m_block.resize(length);  // grows to the fragment size once, then stays
-            std::memcpy(m_block.data(), data, length);
-            m_callback(m_block.data(), static_cast<int>(length), m_callbackContext);
-            ++m_blocks;
-        }
+        if (data && m_callback)
+            m_blocksOut.append(data, length, deliver);
         pa_stream_drop(m_stream);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockAssembler.h"
 #include "PulseSession.h"
 #include "Sonbridge.h"
 
@@ -48,7 +49,7 @@ private:
     int m_blockMs;
     SonbridgeDataFn m_callback;
     void* m_callbackContext;
-    std::vector<char> m_block;  // a writable copy: the server's memory must not be written
+    BlockAssembler m_blocksOut;  // whole blocks of m_blockMs, copies the server's memory
     std::atomic<uint64_t> m_blocks;
     std::string m_lastError;
 };
