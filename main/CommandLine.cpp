@@ -14,6 +14,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     m_parser.addOption(help);
     const QCommandLineOption version = m_parser.addVersionOption();
     m_parser.addOption(m_listModules);
+    RecordRequest::add_options(m_parser);
 
     if (!m_parser.parse(arguments)) {
         m_action = Action::Error;
@@ -27,7 +28,12 @@ CommandLine::CommandLine(const QStringList& arguments)
     } else if (m_parser.isSet(version)) {
         m_action = Action::Version;
     } else if (m_parser.isSet(m_listModules)) {
-        m_action = Action::ListModules;
+        m_action = RecordRequest::mentioned(m_parser) ? Action::Error : Action::ListModules;
+        if (m_action == Action::Error)
+            m_error = QStringLiteral("--list-modules and --record exclude each other.");
+    } else if (RecordRequest::mentioned(m_parser)) {
+        m_record = RecordRequest::from(m_parser, &m_error);
+        m_action = m_error.isEmpty() ? Action::Record : Action::Error;
     }
 }
 

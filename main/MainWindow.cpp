@@ -11,16 +11,21 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "AboutWidget.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
 #include "IConfig.h"
+#include "IHttpManager.h"
 #include "ILog.h"
 #include "ISkinManager.h"
 #include "PluginMenu.h"
+#include "PromptBox.h"
 #include "TZMain.h"
 #include "TZManager.h"
 #include "TZNotification.h"
+#include "UpdateWidget.h"
 #include "Upgrader.h"
+#include "VendorInfo.h"
 
 namespace {
 
@@ -37,7 +42,20 @@ MainWindow::MainWindow(QWidget* parent, TZMain* host)
     : QMainWindow(parent), m_host(host ? host : TZMain::instance()) {
     setup_form();
     m_host->setMainWindow(this);
-    m_pluginMenu = new PluginMenu(m_host->m_config);
+    // The store asks for its services when first used: the HTTP client and the log sink are
+    // complete only once the plug-ins have started.
+    m_pluginMenu = new PluginMenu(m_host->m_config, [this]() {
+        StoreServices services;
+        services.common = m_host->m_common;
+        services.config = m_host->m_config;
+        services.log = m_host->m_log;
+        // Looked up without the start-up check: a missing client leaves the store unable to
+        // download, it must not end the program.
+        services.http = dynamic_cast<IHttpManager*>(
+            m_host->manager()->plugins().value(QStringLiteral("TZHttp"), nullptr));
+        services.skins = m_host->manager()->get_skin_manager();
+        return services;
+    });
     m_host->start_plugins();
     Upgrader::relocate(m_host->m_common);
     build_menus();
@@ -237,7 +255,20 @@ void MainWindow::showSettingWidget() {
 }
 
 void MainWindow::showAboutWidget() {
-    // The about window comes with the update and about dialogs; until then the entry is inert.
+    if (!m_aboutWidget) {
+        m_aboutWidget = new AboutWidget();
+        if (ISkinManager* skins = m_host->manager()->get_skin_manager())
+            m_aboutSkin = skins->skin_widget(m_aboutWidget);
+    }
+    if (!m_aboutSkin) {
+        m_aboutWidget->hide();
+        m_aboutWidget->show();
+        return;
+    }
+    m_aboutSkin->hideMaxBtn(true);
+    m_aboutSkin->setDragAble(false);
+    m_aboutSkin->hide();
+    m_aboutSkin->show();
 }
 
 void MainWindow::showLog() {
@@ -248,7 +279,19 @@ void MainWindow::showLog() {
 }
 
 void MainWindow::showUpdateWiget() {
-    // The new-version dialog comes with the update and about dialogs; until then nothing shows.
+    ICommon* common = m_host->m_common;
+    if (UpdateWidget::isNewer(common->globalVar("NEW_VERSION"))) {
+        if (!m_updateWidget)
+            m_updateWidget = new UpdateWidget(m_host->m_config, [this]() { return startUpgrader(); });
+        m_updateWidget->showRelease(common);
+        return;
+    }
+    const QString advert =
+        tr("当前已是最新版本。<br/>需要更多功能？<a href=\"%1\">了解 Kestrova 扩展版</a>")
+            .arg(QString::fromUtf8(VendorInfo::kProEdition));
+    if (PromptBox::ask({QString::fromUtf8(HostMessageBox::kCaption), advert, tr("前往官网"),
+                        tr("取消")}))
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(VendorInfo::kWebSite)));
 }
 
 void MainWindow::slot_tray() {

@@ -5,11 +5,13 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+class AboutWidget;
 class IPlugin;
 class ISkin;
 class PluginMenu;
 class QAction;
 class TZMain;
+class UpdateWidget;
 
 // The host's only top-level window: the preview as central widget, the control bar in a tool
 // bar, the state bar in the status bar, the menus, window and mini mode, the host's message
@@ -35,6 +37,9 @@ public:
     QAction* miniAction() const { return m_miniAction; }
     QAction* normalAction() const { return m_normalAction; }
     PluginMenu* pluginMenu() const { return m_pluginMenu; }
+    // Created on first use; null before.
+    UpdateWidget* updateWidget() const { return m_updateWidget; }
+    AboutWidget* aboutWidget() const { return m_aboutWidget; }
     // Whether minimising may send the window to the tray: an icon is recorded, shown, and a
     // tray exists to show it in. Elsewhere the window stays minimised and the program runs on.
     bool trayIconShown() const;
@@ -83,6 +88,9 @@ private:
 
     QRect m_windowGeometry;       // the skin's geometry before mini mode; null until then
     ISkin* m_settingSkin = nullptr;
+    UpdateWidget* m_updateWidget = nullptr;
+    AboutWidget* m_aboutWidget = nullptr;
+    ISkin* m_aboutSkin = nullptr;
     QWidget* m_skinWindow = nullptr;  // the skin window whose close is watched
     bool m_exiting = false;
 };

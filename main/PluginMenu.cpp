@@ -1,22 +1,43 @@
 #include "PluginMenu.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QVariant>
 #include <QWidget>
 
+#include "HostMessageBox.h"
+#include "ICommon.h"
 #include "IConfig.h"
+#include "ILog.h"
 #include "IPlugin.h"
+#include "ISkinManager.h"
+#include "PluginWidget.h"
+#include "ZipExtract.h"
 
-PluginMenu::PluginMenu(IConfig* config)
+namespace {
+
+PluginMenu::FileChooser& file_chooser() {
+    static PluginMenu::FileChooser instance;
+    return instance;
+}
+
+QString choose_archive() {
+    if (file_chooser())
+        return file_chooser()();
+    return QFileDialog::getOpenFileName(nullptr, PluginMenu::tr("添加Kestrova插件zip包"),
+                                        QStringLiteral("/"),
+                                        PluginMenu::tr("Kestrova插件 (*.zip)"));
+}
+
+}  // namespace
+
+PluginMenu::PluginMenu(IConfig* config, std::function<StoreServices()> services)
     : QMenu(nullptr),
       m_config(config),
+      m_services(std::move(services)),
       m_moreAction(new QAction(tr("插件管理与下载"), this)),
       m_installAction(new QAction(tr("离线插件安装向导"), this)) {
     setTitle(tr("&插件(P)"));
-    // The plug-in store (management window and offline installer) is not part of this build
-    // yet; its entries are shown, but cannot be chosen.
-    m_moreAction->setEnabled(false);
-    m_installAction->setEnabled(false);
     connect(this, &QMenu::triggered, this, &PluginMenu::slot_triggered);
     connect(m_moreAction, &QAction::triggered, this, &PluginMenu::slot_more_plugin);
     connect(m_installAction, &QAction::triggered, this, &PluginMenu::slot_intall_plugin);
@@ -60,6 +81,48 @@ void PluginMenu::slot_triggered(QAction* action) {
         m_config->write(plugin->plugin_name().toUtf8().constData(), action->isChecked());
 }
 
-void PluginMenu::slot_more_plugin() {}
+void PluginMenu::slot_more_plugin() {
+    if (!m_services)
+        return;
+    if (!m_pluginWidget) {
+        const StoreServices services = m_services();
+        m_pluginWidget = new PluginWidget(services);
+        m_pluginWidget->setPlugins(m_plugins);
+        if (services.skins)
+            m_pluginSkin = services.skins->skin_widget(m_pluginWidget);
+    }
+    if (m_pluginSkin) {
+        m_pluginSkin->hide();
+        m_pluginSkin->show();
+    } else {
+        m_pluginWidget->hide();
+        m_pluginWidget->show();
+    }
+}
 
-void PluginMenu::slot_intall_plugin() {}
+void PluginMenu::slot_intall_plugin() {
+    if (!m_services)
+        return;
+    const QString archive = choose_archive();
+    if (archive.isEmpty())
+        return;
+    const StoreServices services = m_services();
+    if (!services.common)
+        return;
+    QString why;
+    if (extractZip(archive, QString::fromStdString(services.common->getAppPluginPath()), &why)) {
+        HostMessageBox::information(tr("安装完成，请重启软件。"));
+        return;
+    }
+    if (services.log) {
+        services.log->log("offline install failed ..");
+        services.log->log(archive.toUtf8().constData());
+        services.log->log(why.toUtf8().constData());
+    }
+}
+
+PluginMenu::FileChooser PluginMenu::set_file_chooser(FileChooser chooser) {
+    FileChooser old = std::move(file_chooser());
+    file_chooser() = std::move(chooser);
+    return old;
+}

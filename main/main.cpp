@@ -6,13 +6,18 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 #include "CommandLine.h"
 #include "CrashHandler.h"
+#include "DisplayPreflight.h"
+#include "HostMessageBox.h"
 #include "ICommon.h"
 #include "ISkinManager.h"
 #include "MainWindow.h"
 #include "ModuleListing.h"
+#include "RecordWatchdog.h"
+#include "ScriptedRecording.h"
 #include "SecondInstanceNotice.h"
 #include "SplashScreen.h"
 #include "TZFatal.h"
@@ -43,9 +48,31 @@ QString read_style_sheet() {
     return QCoreApplication::translate("main", file.readAll().constData());
 }
 
-int run(int argc, char* argv[]) {
+// request: a scripted recording to make, or null for the interactive program.
+int run(int argc, char* argv[], const RecordRequest* request) {
+    std::unique_ptr<RecordWatchdog> watchdog;
+    std::unique_ptr<DisplayPreflight> preflight;
+    if (request) {
+        // Counted from here: loading the plug-ins is part of what must not hang.
+        watchdog = std::make_unique<RecordWatchdog>(request->seconds + 30,
+                                                    ScriptedRecording::kStartFailed);
+        const QString missing = DisplayPreflight::missing();
+        if (!missing.isEmpty()) {
+            std::fprintf(stderr, "Kestrova: %s\n", missing.toUtf8().constData());
+            return DisplayPreflight::kExitCode;
+        }
+        preflight = std::make_unique<DisplayPreflight>();
+    }
     QApplication app(argc, argv);
+    preflight.reset();
     CrashHandler::install();
+    if (request) {
+        // Nobody answers boxes in a scripted run; their texts still reach stderr.
+        HostMessageBox::set_presenter([](const QString& text) {
+            std::fprintf(stderr, "Kestrova: %s\n", text.toUtf8().constData());
+            std::fflush(stderr);
+        });
+    }
     // Qt 6 reads every 8-bit string (message names, keys, literals) as UTF-8 already.
 
     auto* splash = new SplashScreen(QPixmap(QStringLiteral(":/images/start_plash.png")));
@@ -60,6 +87,11 @@ int run(int argc, char* argv[]) {
     TZMain* host = TZMain::instance();
     if (!host->m_common->check_single_exe(TZMain::kAppName)) {
         delete splash;
+        if (request) {
+            std::fprintf(stderr, "Kestrova: another Kestrova is running; a scripted recording "
+                                 "needs the program to itself.\n");
+            return ScriptedRecording::kStartFailed;
+        }
         SecondInstanceNotice::show();
         return 0;
     }
@@ -83,7 +115,14 @@ int run(int argc, char* argv[]) {
     const QString styleSheet = read_style_sheet();
     if (!styleSheet.isEmpty())
         app.setStyleSheet(styleSheet);
-    return app.exec();
+
+    std::unique_ptr<ScriptedRecording> script;
+    if (request) {
+        script = std::make_unique<ScriptedRecording>(host, *request, watchdog.get());
+        script->begin();
+    }
+    const int status = app.exec();
+    return script ? script->exit_code() : status;
 }
 
 }  // namespace
@@ -111,8 +150,10 @@ int main(int argc, char* argv[]) {
         }
         case CommandLine::Action::ListModules:
             return list_modules(argc, argv);
+        case CommandLine::Action::Record:
+            return run(argc, argv, &options.record_request());
         case CommandLine::Action::Run:
             break;
     }
-    return run(argc, argv);
+    return run(argc, argv, nullptr);
 }

@@ -87,6 +87,12 @@ void VendorServer::answer_size(const QString& endpoint, qint64 size) {
     set_entry(endpoint, QJsonDocument(entry).toJson());
 }
 
+void VendorServer::answer_file(const QString& endpoint, const QString& path) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("ok")},
+                      {QStringLiteral("file"), path}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
 QList<ServerRecord> VendorServer::records() const {
     QList<ServerRecord> result;
     QFile file(m_dir.filePath(QStringLiteral("records.jsonl")));

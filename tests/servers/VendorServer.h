@@ -37,6 +37,8 @@ public:
     void answer_mode(const QString& endpoint, const QString& mode, const QByteArray& body = {});
     // `size` bytes of "x", written in pieces.
     void answer_size(const QString& endpoint, qint64 size);
+    // The bytes of the file at `path` (read when asked), written in pieces.
+    void answer_file(const QString& endpoint, const QString& path);
 
     QList<ServerRecord> records() const;
     // Records whose path contains `part`.

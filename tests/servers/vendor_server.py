@@ -10,7 +10,8 @@ element (e.g. "getProductInfo") in DIR/answers.json, re-read for every request:
 
     {"getProductInfo": {"mode": "ok", "body": "{...}"}, "big": {"mode": "ok", "size": 100000}}
 
-Modes: "ok" (200 with "body", or "size" bytes of "x" written in 8 pieces), "500" (status 500 with
+Modes: "ok" (200 with "body", or "size" bytes of "x" written in 8 pieces, or the bytes of the
+file named by "file" written in 8 pieces), "500" (status 500 with
 the body), "silent" (read the request, never answer), "drip" (announce a long body, then one byte
 every 200 ms). Paths without an entry get 200 "{}". The server ends when its parent process does.
 """
@@ -76,7 +77,11 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
-        if "size" in answer:
+        pieces = "size" in answer or "file" in answer
+        if "file" in answer:
+            with open(answer["file"], "rb") as f:
+                payload = f.read()
+        elif "size" in answer:
             payload = b"x" * int(answer["size"])
         else:
             payload = answer.get("body", "").encode("utf-8")
@@ -85,7 +90,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         try:
-            if "size" in answer:
+            if pieces:
                 piece = max(1, len(payload) // 8)
                 for start in range(0, len(payload), piece):
                     self.wfile.write(payload[start:start + piece])

@@ -1,0 +1,33 @@
+#include "ProgramRun.h"
+
+#include <signal.h>
+
+#include <QProcess>
+
+ProgramRun ProgramRun::of(const QStringList& arguments, const QProcessEnvironment& environment,
+                          int timeoutMs) {
+    ProgramRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/Kestrova"),
+                  arguments);
+    if (!process.waitForStarted(10000))
+        return run;
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    } else {
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QProcessEnvironment ProgramRun::without_display() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}

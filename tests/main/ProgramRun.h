@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// One run of the Kestrova program of the build tree ($KESTROVA_APP_DIR/Kestrova) to its end.
+// A run that outlives its time limit is killed by its PID and reported as hung.
+struct ProgramRun {
+    bool finished = false;  // false: it hung and was killed
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    static ProgramRun of(const QStringList& arguments, const QProcessEnvironment& environment,
+                         int timeoutMs);
+    // The test's environment without any display: no DISPLAY, no WAYLAND_DISPLAY, no platform.
+    static QProcessEnvironment without_display();
+};

@@ -1,0 +1,294 @@
+// Scripted recordings (--record) of the real program with all its plug-ins on a private X
+// server: files and streams are read back with ffprobe; failures must end with a message, the
+// documented exit status and no hang.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "DisplayServer.h"
+#include "ProgramRun.h"
+
+namespace {
+
+// Generous: the program loads every plug-in on a shared, noisy machine; the program's own
+// watchdog ends it after duration + 30 s.
+constexpr int kRunLimitMs = 120000;
+
+struct Probe {
+    QString videoCodec, audioCodec;
+    int width = 0, height = 0;
+    double seconds = 0;
+};
+
+Probe probe(const QString& file) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height",
+                   "-show_entries", "format=duration", "-of", "json", file});
+    ffprobe.waitForFinished(30000);
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    Probe result;
+    for (const QJsonValue& value : root.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("codec_type").toString() == "video") {
+            result.videoCodec = stream.value("codec_name").toString();
+            result.width = stream.value("width").toInt();
+            result.height = stream.value("height").toInt();
+        } else if (stream.value("codec_type").toString() == "audio") {
+            result.audioCodec = stream.value("codec_name").toString();
+        }
+    }
+    result.seconds = root.value("format").toObject().value("duration").toString().toDouble();
+    return result;
+}
+
+quint16 free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // closed again: nothing listens there afterwards
+}
+
+QString find_file(const QString& folder, const QString& name) {
+    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// nginx-rtmp under a temporary folder, stopped in the destructor (by the PID it reported).
+class RtmpServer {
+public:
+    RtmpServer() : m_port(free_port()) {
+        QProcess start;
+        start.start(script("rtmp_start.sh"), {QString::number(m_port), m_dir.path()});
+        start.waitForFinished(30000);
+        m_pid = QString::fromUtf8(start.readAllStandardOutput()).trimmed().toLongLong();
+    }
+    ~RtmpServer() { stop(); }
+
+    bool running() const { return m_pid > 0; }
+    QString url() const { return QStringLiteral("rtmp://127.0.0.1:%1/live").arg(m_port); }
+    QString recordings() const { return m_dir.filePath("rec"); }
+    void stop() {
+        if (m_pid <= 0)
+            return;
+        QProcess::execute(script("rtmp_stop.sh"), {m_dir.path()});
+        ::kill(static_cast<pid_t>(m_pid), SIGKILL);  // in case the orderly stop did not work
+        m_pid = 0;
+    }
+
+private:
+    static QString script(const char* name) {
+        return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/" + name;
+    }
+    QTemporaryDir m_dir;
+    quint16 m_port;
+    qint64 m_pid = 0;
+};
+
+QString sound_script() {
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/pulseaudio.sh";
+}
+
+// A private PulseAudio with a microphone: with the microphone switched on and none found, the
+// program stops a recording by itself.
+class ScriptedRecordingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_display = std::make_unique<DisplayServer>();
+        s_sound = std::make_unique<QTemporaryDir>();
+        QProcess start;
+        // A steady microphone: the bursty sine source starves the pacing of the recording.
+        start.start(sound_script(), {"start", s_sound->path(), "--mic-sink"});
+        start.waitForFinished(60000);
+        for (const QString& line : QString::fromUtf8(start.readAllStandardOutput()).split('\n')) {
+            const int equals = line.indexOf('=');
+            if (equals > 0)
+                s_soundEnvironment.insert(line.left(equals), line.mid(equals + 1).trimmed());
+        }
+    }
+    static void TearDownTestSuite() {
+        QProcess::execute(sound_script(), {"stop", s_sound->path()});
+        s_sound.reset();
+        s_display.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_display->running()) << "Xvfb did not start";
+        ASSERT_TRUE(s_soundEnvironment.contains("PULSE_SERVER")) << "PulseAudio did not start";
+    }
+
+    static QProcessEnvironment on_display() {
+        QProcessEnvironment environment = ProgramRun::without_display();
+        environment.insert("DISPLAY", s_display->display());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert(s_soundEnvironment);
+        return environment;
+    }
+    static ProgramRun record(const QStringList& options) {
+        return ProgramRun::of(QStringList{"--record", "--duration", "3"} + options, on_display(),
+                              kRunLimitMs);
+    }
+
+    QTemporaryDir m_out;
+    static std::unique_ptr<DisplayServer> s_display;
+    static std::unique_ptr<QTemporaryDir> s_sound;
+    static QProcessEnvironment s_soundEnvironment;
+};
+
+std::unique_ptr<DisplayServer> ScriptedRecordingTest::s_display;
+std::unique_ptr<QTemporaryDir> ScriptedRecordingTest::s_sound;
+QProcessEnvironment ScriptedRecordingTest::s_soundEnvironment;
+
+struct FileCase {
+    const char* name;
+    QStringList options;
+    int width, height;
+};
+
+class FileRecordingTest : public ScriptedRecordingTest,
+                          public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileRecordingTest, SavesAThreeSecondH264AacMovie) {
+    const FileCase& row = GetParam();
+    const QString path = m_out.filePath(QStringLiteral("take %1.mp4").arg(row.name));
+    const ProgramRun run = record(QStringList{"--output", path} + row.options);
+    ASSERT_TRUE(run.finished) << "hung";
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("saved: " + path)) << run.out.toStdString();
+
+    const Probe movie = probe(path);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_EQ(movie.audioCodec, "aac");
+    EXPECT_EQ(movie.width, row.width);
+    EXPECT_EQ(movie.height, row.height);
+    EXPECT_GT(movie.seconds, 1.5);  // the sound path takes its time to get going
+    EXPECT_LT(movie.seconds, 6.0);
+    std::printf("%s: %.2f s\n", row.name, movie.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FileRecordingTest,
+    ::testing::Values(FileCase{"screen", {}, 1920, 1080},
+                      FileCase{"area", {"--area", "320,200,640,360", "--fps", "15", "--no-audio"},
+                               640, 360}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedRecordingTest, LeavesTheStoredSettingsAsTheUserHadThem) {
+    const QString path = m_out.filePath("kept.mp4");
+    const ProgramRun run = record({"--output", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QString ini = find_file(qEnvironmentVariable("KESTROVA_TEST_ROOT"), "Kestrova*.ini");
+    ASSERT_FALSE(ini.isEmpty()) << "no configuration written";
+    QSettings stored(ini, QSettings::IniFormat);
+    EXPECT_NE(stored.value("SettingWidget/dir").toString(), m_out.path());
+    EXPECT_GE(stored.value("SettingWidget/delay").toInt(), 1);
+}
+
+TEST_F(ScriptedRecordingTest, AStopBeforeTheDurationIsAFailure) {
+    // No sound server: the microphone the settings switch on is missing, and the program stops
+    // the recording a few seconds in, long before the 20 asked for.
+    QProcessEnvironment environment = on_display();
+    for (const QString& name : s_soundEnvironment.keys())
+        environment.remove(name);
+    environment.insert("PULSE_SERVER", "unix:" + m_out.filePath("no-such-server"));
+    const ProgramRun run = ProgramRun::of(
+        {"--record", "--duration", "20", "--output", m_out.filePath("short.mp4")}, environment,
+        kRunLimitMs);
+    ASSERT_TRUE(run.finished) << "hung";
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("stopped after")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("saved:"));
+}
+
+TEST_F(ScriptedRecordingTest, StreamsToAnRtmpServer) {
+    RtmpServer server;
+    ASSERT_TRUE(server.running());
+    const ProgramRun run = record({"--live", server.url(), "--key", "scripted"});
+    server.stop();  // closes what nginx recorded
+    ASSERT_TRUE(run.finished) << "hung";
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("streamed: " + server.url())) << run.out.toStdString();
+
+    const QString received = find_file(server.recordings(), "scripted*.flv");
+    ASSERT_FALSE(received.isEmpty()) << "nginx recorded nothing";
+    EXPECT_EQ(probe(received).videoCodec, "h264");
+}
+
+TEST_F(ScriptedRecordingTest, ALostStreamEndsWithStatus4) {
+    RtmpServer server;
+    ASSERT_TRUE(server.running());
+    QProcess program;
+    program.setProcessEnvironment(on_display());
+    program.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova",
+                  {"--record", "--duration", "20", "--live", server.url(), "--key", "lost"});
+    // Once nginx records the stream, the recording runs; then the server goes away.
+    for (int i = 0; i < 600 && find_file(server.recordings(), "lost*.flv").isEmpty(); ++i)
+        program.waitForFinished(100);
+    server.stop();
+    const bool finished = program.waitForFinished(kRunLimitMs);
+    if (!finished)
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(finished) << "hung";
+    EXPECT_EQ(program.exitCode(), 4) << program.readAllStandardError().toStdString();
+}
+
+struct Failure {
+    const char* name;
+    int status;
+    const char* says;  // the message on stderr mentions this
+};
+
+class FailedRecordingTest : public ScriptedRecordingTest,
+                            public ::testing::WithParamInterface<Failure> {
+protected:
+    ProgramRun run_case(const QString& name) {
+        if (name == "folder_under_a_file") {
+            QFile file(m_out.filePath("plain"));
+            file.open(QIODevice::WriteOnly);
+            return record({"--output", m_out.filePath("plain/movie.mp4")});
+        }
+        if (name == "refused_stream")
+            return record({"--live", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(free_port())});
+        if (name == "area_off_the_screen")
+            return record({"--output", m_out.filePath("off.mp4"), "--area", "1600,900,640,360"});
+        QProcessEnvironment environment = ProgramRun::without_display();
+        if (name == "unreachable_display")
+            environment.insert("DISPLAY", ":4093");
+        return ProgramRun::of({"--record", "--duration", "3", "--output", m_out.filePath("a.mp4")},
+                              environment, kRunLimitMs);
+    }
+};
+
+TEST_P(FailedRecordingTest, EndsWithAMessageAndItsStatus) {
+    const Failure& row = GetParam();
+    const ProgramRun run = run_case(QString::fromLatin1(row.name));
+    ASSERT_TRUE(run.finished) << "hung";
+    EXPECT_EQ(run.exitCode, row.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(row.says))) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("saved:"));
+    EXPECT_FALSE(run.out.contains("streamed:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedRecordingTest,
+    ::testing::Values(Failure{"folder_under_a_file", 3, "plain"},
+                      Failure{"refused_stream", 3, "127.0.0.1:"},
+                      Failure{"area_off_the_screen", 2, "--area"},
+                      Failure{"no_display", 3, "DISPLAY"},
+                      Failure{"unreachable_display", 3, ":4093"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
