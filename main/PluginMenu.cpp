@@ -47,8 +47,9 @@ PluginMenu::PluginMenu(IConfig* config, std::function<StoreServices()> services)
 
 void PluginMenu::setPlugins(const QList<IPlugin*>& plugins) {
     m_plugins = plugins;
-    removeAction(m_moreAction);
-    removeAction(m_installAction);
+    // The plug-in entries go above the two store entries. Removing and re-adding those would cut
+    // their connections: a menu drops every connection from an action to itself when the action
+    // is removed.
     for (IPlugin* plugin : plugins) {
         const QString name = plugin->plugin_name();
         auto* action = new QAction(name, this);
@@ -65,10 +66,8 @@ void PluginMenu::setPlugins(const QList<IPlugin*>& plugins) {
             action->setMenu(menu);
             action->setCheckable(false);
         }
-        addAction(action);
+        insertAction(m_moreAction, action);
     }
-    addAction(m_moreAction);
-    addAction(m_installAction);
 }
 
 void PluginMenu::slot_triggered(QAction* action) {

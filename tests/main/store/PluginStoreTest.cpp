@@ -115,7 +115,7 @@ TEST(PluginStore, MissingServerListExplainsAndRefreshBuildsOnceTheListArrives) {
                                       QVariantList{offer("PKSOther", "2.0", "http://127.0.0.1:1/o.zip")});
     store->findChild<QPushButton*>("pb_refressh")->click();
     EXPECT_EQ(store->item("PKSOther"), nullptr);
-    host.window->pluginMenu()->slot_more_plugin();
+    host.window->pluginMenu()->moreAction()->trigger();  // the menu entry opens the same window
     EXPECT_EQ(host.window->pluginMenu()->pluginWidget(), store);
 }
 
@@ -142,8 +142,8 @@ TEST(PluginStore, OfflineInstallerUnpacksGoodArchivesAndRefusesBadOnesSilently) 
     host.window->pluginMenu()->slot_intall_plugin();
     EXPECT_TRUE(boxes.texts().isEmpty());
 
-    chosen = good;
-    host.window->pluginMenu()->slot_intall_plugin();
+    chosen = good;  // through the menu entry, as the user reaches it
+    host.window->pluginMenu()->installAction()->trigger();
     EXPECT_EQ(boxes.texts(), QStringList{"安装完成，请重启软件。"});
     EXPECT_TRUE(QFile::exists(plugins + "/Text/PKSText.so"));
     PluginMenu::set_file_chooser(old);
