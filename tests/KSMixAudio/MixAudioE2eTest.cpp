@@ -1,5 +1,6 @@
-// The real plug-in against a private PulseAudio: a 440 Hz sine source as the microphone and a
-// 1 kHz tone played into the default sink as the system sound.
+// The real plug-in against a private PulseAudio: a 440 Hz tone played into the microphone's sink
+// and a 1 kHz tone played into the default sink as the system sound. The mixer pairs blocks of
+// the two sources, so both must flow steadily for the output to run at its real rate.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct VolumeCase {
 class MixAudioE2eTest : public ::testing::TestWithParam<VolumeCase> {
 protected:
     static void SetUpTestSuite() {
-        server = new PulseServer(kRate, 440);
+        server = new PulseServer(kRate, PulseServer::MicSink{});
         mixer = new LoadedMixer();
     }
     static void TearDownTestSuite() {
@@ -41,8 +42,10 @@ LoadedMixer* MixAudioE2eTest::mixer = nullptr;
 
 TEST_P(MixAudioE2eTest, OutputHoldsTheTonesOfTheAudibleSources) {
     ASSERT_TRUE(server->running()) << server->error().toStdString();
-    TonePlayer tone(QStringLiteral("rec"), kRate, 1000.0);  // a fresh minute for each case
-    ASSERT_TRUE(tone.started());
+    // A fresh minute of each tone for each case.
+    TonePlayer tone(QStringLiteral("rec"), kRate, 1000.0);
+    TonePlayer micTone(QStringLiteral("micsink"), kRate, 440.0);
+    ASSERT_TRUE(tone.started() && micTone.started());
     ASSERT_NE(mixer->mixer(), nullptr);
     const VolumeCase& c = GetParam();
     mixer->host().clear();
@@ -56,9 +59,7 @@ TEST_P(MixAudioE2eTest, OutputHoldsTheTonesOfTheAudibleSources) {
     const double at440 = toneAmplitude(second, 2, 0, kRate, 440.0);
     const double at1000 = toneAmplitude(second, 2, 0, kRate, 1000.0);
     const double elsewhere = toneAmplitude(second, 2, 0, kRate, 1700.0);
-    // A silenced source must be at least 40 dB below a half-scale tone. The bound is absolute:
-    // the test microphone arrives in bursts, so the audible source's amplitude in any one
-    // second is no stable reference.
+    // A silenced source must be at least 40 dB below a half-scale tone.
     const double silenced = kHalfScale / 100;
     if (c.hear440)
         EXPECT_GT(at440, 20 * std::max(elsewhere, 10.0));

@@ -13,6 +13,8 @@
 #       (use: eval "$(pulseaudio.sh start DIR | sed 's/^/export /')").
 #   pulseaudio.sh stop DIR
 #       Stops the server started in DIR by its PID.
+#   Every null sink is kept ticking by a silent 20 ms stream, so monitors answer as promptly as
+#   a sound card's do.
 set -u
 
 usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ | --mic-sink | --no-mic] | stop DIR" >&2; exit 2; }
@@ -68,6 +70,18 @@ start)
         pactl set-default-sink rec &&
         mic_setup
     } > /dev/null || { "$0" stop "$dir"; exit 1; }
+    # An idle null sink renders in two-second strides, so a monitor opened on it waits up to two
+    # seconds for its first block, where a sound card's monitor answers at once. A silent
+    # low-latency stream keeps each null sink ticking as a card does; it ends with the server.
+    for sink in $(pactl list short sinks | cut -f2); do
+        pacat --playback --raw --device="$sink" --format=s16le --channels=2 --rate="$rate" \
+            --latency-msec=20 < /dev/zero > /dev/null 2>&1 &
+    done
+    # Return once each monitor delivers, i.e. the sinks tick at the short stride.
+    for sink in $(pactl list short sinks | cut -f2); do
+        timeout 5 parec --raw --device="$sink.monitor" --latency-msec=20 2>/dev/null |
+            head -c 3840 > /dev/null
+    done
     env_for "$dir"
     ;;
 stop)

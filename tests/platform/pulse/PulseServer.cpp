@@ -9,10 +9,17 @@ QString PulseServer::script() const {
 }
 
 PulseServer::PulseServer(int rate, int sineHz) : m_running(false) {
+    start({QStringLiteral("--rate"), QString::number(rate), QStringLiteral("--sine"),
+           QString::number(sineHz)});
+}
+
+PulseServer::PulseServer(int rate, MicSink) : m_running(false) {
+    start({QStringLiteral("--rate"), QString::number(rate), QStringLiteral("--mic-sink")});
+}
+
+void PulseServer::start(const QStringList& options) {
     QProcess start;
-    start.start(script(),
-                {QStringLiteral("start"), m_dir.path(), QStringLiteral("--rate"),
-                 QString::number(rate), QStringLiteral("--sine"), QString::number(sineHz)});
+    start.start(script(), QStringList{QStringLiteral("start"), m_dir.path()} + options);
     if (!start.waitForFinished(60000) || start.exitCode() != 0) {
         m_error = QString::fromLocal8Bit(start.readAllStandardError());
         return;

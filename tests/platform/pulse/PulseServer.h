@@ -2,15 +2,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A private PulseAudio for one test (tests/servers/pulseaudio.sh): a null sink "rec" as the
-// default sink and a sine source "mic" as the default source. Its environment is exported to
+// default sink and, as the default source "mic", either a sine source (it delivers in bursts) or
+// the monitor of a second null sink "micsink" that carries whatever a test plays into it,
+// steadily. Its environment is exported to
 // this process so libpulse and Qt find it; the server is stopped by PID in the destructor,
 // also when the test failed.
 class PulseServer {
 public:
+    struct MicSink {};
     PulseServer(int rate, int sineHz);
+    PulseServer(int rate, MicSink);
     ~PulseServer();
 
     bool running() const { return m_running; }
@@ -18,6 +23,7 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    void start(const QStringList& options);
     QString script() const;
 
     QTemporaryDir m_dir;
