@@ -26,7 +26,7 @@ void HostMessageBox::information(const QString& text) {
         return;
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(kCaption), text);
     box.setObjectName(QStringLiteral("HostMessageBox"));
-    box.addButton(QString::fromUtf8(kButton), QMessageBox::AcceptRole);
+    box.addButton(tr(kButton), QMessageBox::AcceptRole);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
@@ -8,11 +9,13 @@
 // (TZDisplay). Tests put a presenter of their own in its place.
 // Called on the GUI thread only.
 class HostMessageBox {
+    Q_DECLARE_TR_FUNCTIONS(HostMessageBox)
+
 public:
     using Presenter = std::function<void(const QString& text)>;
 
     static constexpr const char* kCaption = "Kestrova [Ombrel]";
-    static constexpr const char* kButton = "确定";
+    static constexpr const char* kButton = QT_TRANSLATE_NOOP("HostMessageBox", "确定");
 
     // Blocks in the box's own event loop until the user answers it.
     static void information(const QString& text);

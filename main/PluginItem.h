@@ -19,7 +19,7 @@ class PluginItem : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* kNotInstalled = "无";
+    static constexpr const char* kNotInstalled = QT_TRANSLATE_NOOP("PluginItem", "无");
     // An archive larger than this is not even written to disk (the unpacker refuses it anyway).
     static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
 

@@ -8,13 +8,13 @@
 
 void SecondInstanceNotice::show() {
     const QString caption = QStringLiteral("Kestrova [Ombrel]");
-    const QString text = QStringLiteral("  软件正在运行中...... ");
+    const QString text = tr("  软件正在运行中...... ");
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
     if (!TZDisplay::can_show_dialogs())
         return;
 
     QMessageBox box(QMessageBox::Information, caption, text);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(tr("确定"), QMessageBox::AcceptRole);
     box.exec();
 }

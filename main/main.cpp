@@ -24,6 +24,7 @@
 #include "TZMain.h"
 #include "TZManager.h"
 #include "TZNotification.h"
+#include "UiTranslator.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ int run(int argc, char* argv[], const RecordRequest* request) {
     QApplication app(argc, argv);
     preflight.reset();
     CrashHandler::install();
+    // Before the first widget: every text is translated when its widget is built.
+    UiTranslator::install(app);
     if (request) {
         // Nobody answers boxes in a scripted run; their texts still reach stderr.
         HostMessageBox::set_presenter([](const QString& text) {

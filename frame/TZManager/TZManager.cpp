@@ -94,7 +94,7 @@ IBase* TZManager::load_plugin(const QString& path) {
     m_plugin_map.insert(name, obj);
     m_path_map.insert(name, path.chopped(fileName.size()));
 
-    QString text = QStringLiteral("正在加载 %1.so ...").arg(name);
+    QString text = tr("正在加载 %1.so ...").arg(name);
     TZNotification::instance()->notify(QStringLiteral("INIT_STRING"), &text);
     return obj;
 }

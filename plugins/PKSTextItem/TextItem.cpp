@@ -47,6 +47,11 @@ void TextItem::init() {
     m_controls->setClock(m_settings.clock);
     setRect(m_settings.rect);
     refresh(true);
+    // A watermark left on comes back on. Joining the mixer shows the main window and turns the
+    // preview on, so it waits for the event loop: the program's windows do not exist yet here.
+    if (m_settings.shown)
+        QMetaObject::invokeMethod(
+            this, [this] { setShown(m_settings.shown); }, Qt::QueuedConnection);
 }
 
 int TextItem::recv_msg(const char* msg, void*) {
@@ -131,6 +136,8 @@ void TextItem::setShown(bool on) {
     if (on == m_shown)
         return;
     m_shown = on;
+    m_settings.shown = on;
+    save();
     m_controls->setShown(on);
     updateClock();
     if (on) {
@@ -259,9 +266,8 @@ void TextItem::save() {
 
 void TextItem::editText() {
     bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, QString::fromUtf8(kName),
-                                               QStringLiteral("水印文字："), QLineEdit::Normal,
-                                               m_settings.text, &ok);
+    const QString text = QInputDialog::getText(nullptr, tr(kName), tr("水印文字："),
+                                               QLineEdit::Normal, m_settings.text, &ok);
     if (ok) {
         setText(text);
         // A typed text is what the user wants to see, not the clock.
@@ -270,5 +276,5 @@ void TextItem::editText() {
 }
 
 void TextItem::editColour() {
-    setColour(QColorDialog::getColor(m_settings.colour, nullptr, QString::fromUtf8(kName)));
+    setColour(QColorDialog::getColor(m_settings.colour, nullptr, tr(kName)));
 }

@@ -27,7 +27,8 @@ class TextItem : public GripItemBase, public IPlugin, public IItem {
     Q_OBJECT
 
 public:
-    static constexpr const char* kName = "文字水印";
+    // The plug-in's name (also its settings key); translated only where a dialog shows it.
+    static constexpr const char* kName = QT_TRANSLATE_NOOP("TextItem", "文字水印");
     static constexpr const char* kVersion = "1.0.0";
     // How often clock mode looks at the time: a changed second shows within a quarter second.
     static constexpr int kClockTickMs = 250;

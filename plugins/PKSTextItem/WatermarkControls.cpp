@@ -8,13 +8,13 @@ WatermarkControls::WatermarkControls(QObject* parent)
     : QObject(parent),
       m_button(new QToolButton()),
       m_menu(new QMenu()),
-      m_showAction(m_menu->addAction(QStringLiteral("显示水印"))),
-      m_textAction(m_menu->addAction(QStringLiteral("设置文字…"))),
-      m_colourAction(m_menu->addAction(QStringLiteral("文字颜色…"))),
-      m_clockAction(m_menu->addAction(QStringLiteral("时钟模式"))) {
+      m_showAction(m_menu->addAction(tr("显示水印"))),
+      m_textAction(m_menu->addAction(tr("设置文字…"))),
+      m_colourAction(m_menu->addAction(tr("文字颜色…"))),
+      m_clockAction(m_menu->addAction(tr("时钟模式"))) {
     m_button->setObjectName(QStringLiteral("tb_text_watermark"));
-    m_button->setText(QStringLiteral("水印"));
-    m_button->setToolTip(QStringLiteral("显示或隐藏文字水印"));
+    m_button->setText(tr("水印"));
+    m_button->setToolTip(tr("显示或隐藏文字水印"));
     m_button->setCheckable(true);
     m_showAction->setCheckable(true);
     m_clockAction->setCheckable(true);

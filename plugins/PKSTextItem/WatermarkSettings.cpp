@@ -24,6 +24,9 @@ void WatermarkSettings::load(IConfig* config) {
     const QRect storedRect = config->read(kRectKey).toRect();
     if (storedRect.width() >= kMinSide && storedRect.height() >= kMinSide)
         rect = storedRect;
+    const QVariant storedShown = config->read(kShownKey);
+    if (!storedShown.isNull())
+        shown = storedShown.toBool();
 }
 
 void WatermarkSettings::save(IConfig* config) const {
@@ -33,4 +36,5 @@ void WatermarkSettings::save(IConfig* config) const {
     config->write(kClockKey, clock);
     config->write(kColourKey, colour.name());
     config->write(kRectKey, rect);
+    config->write(kShownKey, shown);
 }

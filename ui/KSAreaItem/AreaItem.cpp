@@ -89,14 +89,14 @@ void AreaItem::showTooSmall(int w, int h) {
     // could see the selector deleted by a new "SHOT_SCREEN" before it returns.
     if (m_notice)
         m_notice->close();
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
-                                QStringLiteral("录制区域宽或高不能小于 %1 个像素\n当前选区为: "
-                                               "[%2x%3]\n请重新选择录制区域!")
+    auto* box = new QMessageBox(QMessageBox::Information, tr("提示"),
+                                tr("录制区域宽或高不能小于 %1 个像素\n当前选区为: "
+                                   "[%2x%3]\n请重新选择录制区域!")
                                     .arg(kMinRecordSide)
                                     .arg(w)
                                     .arg(h),
                                 QMessageBox::NoButton);
-    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->addButton(tr("确定"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();

@@ -23,9 +23,8 @@ RectSelectMenu::RectSelectMenu(QWidget* parent) : QWidget(parent) {
     // Painted over the snapshot: a plain background keeps the buttons readable.
     setAutoFillBackground(true);
     auto* layout = new QGridLayout(this);
-    m_ok = menuButton(this, "toolButton_ok", QStringLiteral("确定"), ":/images/ok.png");
-    m_cancel =
-        menuButton(this, "toolButton_cancel", QStringLiteral("取消"), ":/images/cancel.png");
+    m_ok = menuButton(this, "toolButton_ok", tr("确定"), ":/images/ok.png");
+    m_cancel = menuButton(this, "toolButton_cancel", tr("取消"), ":/images/cancel.png");
     layout->addWidget(m_ok, 0, 0);
     layout->addWidget(m_cancel, 0, 1);
     // Explicit connections rather than by-name auto-connection, which warns on every miss.

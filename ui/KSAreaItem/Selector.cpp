@@ -79,7 +79,7 @@ QRect Selector::infoBoxRect() const {
 
 QString Selector::infoText() const {
     const QRectF sel = m_frame.rect();
-    return QStringLiteral(" x:%1,y:%2 [%3x%4] \n 鼠标双击, 确定选区!")
+    return tr(" x:%1,y:%2 [%3x%4] \n 鼠标双击, 确定选区!")
         .arg(int(sel.left()), 3)
         .arg(int(sel.top()), 3)
         .arg(sel.width())

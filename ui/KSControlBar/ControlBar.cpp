@@ -49,7 +49,8 @@ ControlBar::ControlBar()
       m_stopAction(nullptr),
       m_exitAction(nullptr),
       m_trayIcon(nullptr),
-      m_startPending(false) {
+      m_startPending(false),
+      m_recorded(false) {
     ui->setupUi(this);
     connect(&m_recTimer, &CountTimer::timeout, this, &ControlBar::slot_rec_timer);
     connect(&m_downTimer, &CountTimer::timeout, this, &ControlBar::slot_down_timer);
@@ -137,8 +138,8 @@ void ControlBar::start_pause() {
         break;
     case Idle:
         if (ui->cb_live->isChecked() && !send_msg("KSSettingWidget", "CHECK_RTMP_ADDR", nullptr)) {
-            NoticeBox::information(QStringLiteral("提示"),
-                                   QStringLiteral("请正确填写串流地址: 注意要以 rtmp:// 开头"));
+            NoticeBox::information(tr("提示"),
+                                   tr("请正确填写串流地址: 注意要以 rtmp:// 开头"));
             return;
         }
         // Recording before the count-down runs, so the bar redraws for it once the encoder runs.
@@ -150,6 +151,7 @@ void ControlBar::start_pause() {
 
 void ControlBar::start() {
     m_failure.clear();
+    m_recorded = false;
     ui->tb_start_pause->setEnabled(false);
     ui->tb_stop->setEnabled(false);
     enable_choices(false);
@@ -161,7 +163,7 @@ void ControlBar::start() {
     const QVariant delay = global("SettingWidget/delay");
     if (delay.isNull()) {
         KS_LOG(m_log, "ERROR", "SettingWidget/delay is not set ...");
-        fail_start(QStringLiteral("录制未能开始：缺少设置 SettingWidget/delay"), false);
+        fail_start(tr("录制未能开始：缺少设置 SettingWidget/delay"), false);
         return;
     }
     m_startPending = true;
@@ -180,7 +182,7 @@ void ControlBar::slot_start(int n) {
     if (!m_startPending || m_state != Recording)
         return;
     if (n >= 1) {
-        send_state(QStringLiteral("开始倒计时：%1 秒").arg(n));
+        send_state(tr("开始倒计时：%1 秒").arg(n));
         return;
     }
     m_startPending = false;
@@ -189,13 +191,14 @@ void ControlBar::slot_start(int n) {
     if (!send_msg("KSEncode", "INIT", nullptr)) {
         if (m_log)
             m_log->log("init encode module failed ...");
-        fail_start(QStringLiteral("录制未能开始：编码模块初始化失败"), true);
+        fail_start(tr("录制未能开始：编码模块初始化失败"), true);
         return;
     }
     // The encoder may stop the bar from inside its own calls; then there is nothing to start.
     if (m_state != Recording)
         return;
     send_msg("KSEncode", "START", nullptr);
+    m_recorded = true;
     if (m_state != Recording)
         return;
     m_recTimer.start(0, true);
@@ -257,7 +260,7 @@ void ControlBar::slot_down_timer(int seconds) {
         slot_stop();
         return;
     }
-    send_state(QStringLiteral("剩下时间：") + elapsedText(seconds));
+    send_state(tr("剩下时间：") + elapsedText(seconds));
 }
 
 void ControlBar::slot_delay_exit() {
@@ -275,13 +278,13 @@ void ControlBar::refresh_ui() {
         ui->tb_stop->setEnabled(false);
         send_msg("KSSettingWidget", "UPDATE_FILE_NAME", nullptr);
         enable_choices(true);
-        text = QStringLiteral("已经准备就绪...");
+        text = tr("已经准备就绪...");
         if (!m_failure.isEmpty()) {
             text = m_failure;
         } else {
             const QVariant dir = global("SettingWidget/dir");
-            if (!dir.isNull() && !m_lastLive)
-                text = QStringLiteral("文件已保存到%1目录").arg(dir.toString());
+            if (!dir.isNull() && !m_lastLive && m_recorded)
+                text = tr("文件已保存到%1目录").arg(dir.toString());
         }
         break;
     case Recording:
@@ -291,7 +294,7 @@ void ControlBar::refresh_ui() {
         set_tray(":/images/tz.sys.pause.png", ":/images/logo_red64.png", true);
         ui->tb_stop->setEnabled(true);
         m_lastLive = ui->cb_live->isChecked();
-        text = QStringLiteral("已经开始中...");
+        text = tr("已经开始中...");
         break;
     case Paused:
         ui->tb_start_pause->setEnabled(true);
@@ -299,7 +302,7 @@ void ControlBar::refresh_ui() {
         ui->tb_start_pause->setText(tr("继续"));
         set_tray(":/images/tz.sys.play.png", ":/images/logo64.png", true);
         ui->tb_stop->setEnabled(true);
-        text = QStringLiteral("处于暂停中...");
+        text = tr("处于暂停中...");
         break;
     }
     send_state(text);
@@ -318,7 +321,7 @@ void ControlBar::set_tray(const char* startPauseIcon, const char* trayIcon, bool
 void ControlBar::set_local_live() {
     if (!ui->cb_live->isEnabled()) {
         NoticeBox::information(QStringLiteral("Kestrova [Ombrel]"),
-                               QStringLiteral("当前正在录制，录制将结束。"));
+                               tr("当前正在录制，录制将结束。"));
         slot_stop();
     }
     ui->cb_live->setChecked(true);
@@ -388,9 +391,9 @@ void ControlBar::initTrayMenu() {
         return;
     m_trayMenu = new QMenu();
     m_startPauseAction = m_trayMenu->addAction(icon(":/images/tz.sys.play.png"),
-                                               QStringLiteral("开始录制 & 暂停"));
-    m_stopAction = m_trayMenu->addAction(icon(":/images/tz.sys.stop.png"), QStringLiteral("停止程序"));
-    m_exitAction = m_trayMenu->addAction(icon(":/images/tz.sys.exit.png"), QStringLiteral("退出程序"));
+                                               tr("开始录制 & 暂停"));
+    m_stopAction = m_trayMenu->addAction(icon(":/images/tz.sys.stop.png"), tr("停止程序"));
+    m_exitAction = m_trayMenu->addAction(icon(":/images/tz.sys.exit.png"), tr("退出程序"));
     connect(m_startPauseAction, &QAction::triggered, this, &ControlBar::slot_tray_start_pause);
     connect(m_stopAction, &QAction::triggered, this, &ControlBar::slot_stop);
     connect(m_exitAction, &QAction::triggered, this, &ControlBar::slot_delay_exit);

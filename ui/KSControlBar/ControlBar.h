@@ -95,4 +95,7 @@ private:
     bool m_startPending;
     // Why the last start failed; shown as the idle text until the next start.
     QString m_failure;
+    // The last start reached the encoder: only then does the idle bar name a saved folder (a
+    // count-down cancelled by a stop saved nothing).
+    bool m_recorded;
 };

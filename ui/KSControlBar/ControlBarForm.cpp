@@ -1,8 +1,8 @@
 #include "ControlBarForm.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,14 +12,30 @@
 #include <QMetaObject>
 #include <QSpacerItem>
 #include <QToolButton>
+#include <initializer_list>
 
 namespace {
+
+// Room for two Chinese characters under an icon.
+constexpr int kButtonWidth = 39;
+
+// Widens a button by as much as a translation of one of its texts is wider than the Chinese
+// source the width was chosen for (it would be cut to "S...n"); untranslated, the button keeps
+// kButtonWidth.
+void fitTranslations(QToolButton* button, std::initializer_list<const char*> sources) {
+    const QFontMetrics metrics(button->font());
+    int extra = 0;
+    for (const char* source : sources)
+        extra = qMax(extra, metrics.horizontalAdvance(Ui_ControlBar::tr(source)) -
+                                metrics.horizontalAdvance(QString::fromUtf8(source)));
+    button->setMaximumWidth(kButtonWidth + extra);
+}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int pointSize,
                         Qt::ToolButtonStyle style, bool checkable) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setMaximumWidth(39);
+    button->setMaximumWidth(kButtonWidth);
     QFont font = button->font();
     font.setPointSize(pointSize);
     button->setFont(font);
@@ -105,7 +121,6 @@ void Ui_ControlBar::setupUi(QWidget* bar) {
 }
 
 void Ui_ControlBar::retranslateUi(QWidget* bar) {
-    auto tr = [](const char* text) { return QCoreApplication::translate("ControlBar", text); };
     bar->setWindowTitle(tr("Form"));
     tb_start_pause->setText(tr("开始"));
     tb_start_pause->setToolTip(tr("录制 & 暂停"));
@@ -121,4 +136,10 @@ void Ui_ControlBar::retranslateUi(QWidget* bar) {
     tb_dir->setToolTip(tr("跳转到路径"));
     cb_pre->setText(tr("预览"));
     label->setText(QString());
+    // The start button also shows the bar's "暂停" and "继续".
+    fitTranslations(tb_start_pause, {"开始", "暂停", "继续"});
+    fitTranslations(tb_stop, {"停止"});
+    fitTranslations(tb_fullscreen, {"屏幕"});
+    fitTranslations(tb_screenshot, {"选区"});
+    fitTranslations(cb_pre, {"预览"});
 }

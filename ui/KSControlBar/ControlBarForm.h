@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QCheckBox;
 class QFrame;
 class QGridLayout;
@@ -13,6 +15,8 @@ class QWidget;
 // slots by name, as a designer form would.
 // GUI thread only.
 class Ui_ControlBar {
+    Q_DECLARE_TR_FUNCTIONS(ControlBar)
+
 public:
     QGridLayout* gridLayout;
     QGroupBox* groupBox_control;

@@ -1,5 +1,6 @@
 #include "NoticeBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,7 +19,7 @@ void NoticeBox::information(const QString& title, const QString& text) {
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, title, text);
-    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->addButton(QCoreApplication::translate("NoticeBox", "确定"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

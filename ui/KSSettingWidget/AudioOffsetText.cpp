@@ -5,6 +5,6 @@ QString AudioOffsetText::forValue(double seconds) {
         return QString();
     const QString number = QString::number(seconds);
     if (seconds > 0)
-        return QStringLiteral(" (声音提前 %1 秒)").arg(number);
-    return QStringLiteral(" (声音延迟 %1 秒)").arg(number);
+        return tr(" (声音提前 %1 秒)").arg(number);
+    return tr(" (声音延迟 %1 秒)").arg(number);
 }

@@ -62,7 +62,7 @@ bool applyBool(const QVariant& stored, QCheckBox* box) {
 SettingWidget::SettingWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui_SettingWidget) {
     setWindowFlags(windowFlags() | Qt::Sheet);
     m_ui->setupUi(this);
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(tr("设置"));
     m_savePathCheck.setSingleShot(true);
     m_savePathCheck.setInterval(kSavePathCheckDelayMs);
     connect(&m_savePathCheck, &QTimer::timeout, this, &SettingWidget::slot_checkSavePath);
@@ -244,9 +244,7 @@ void SettingWidget::slot_hotKeyActive(int index) {
 }
 
 void SettingWidget::slot_msgHotKeyConflict() {
-    SettingMessageBox::information(this, QStringLiteral("提示"),
-                                   QStringLiteral("快捷键冲突,请重新设置快捷键"),
-                                   QStringLiteral("确定"));
+    SettingMessageBox::information(this, tr("提示"), tr("快捷键冲突,请重新设置快捷键"), tr("确定"));
 }
 
 void SettingWidget::on_cb_area_clicked(bool checked) {
@@ -261,7 +259,7 @@ void SettingWidget::on_doubleSpinBox_audio_speed_valueChanged(double seconds) {
 void SettingWidget::on_tb_dirOpen_clicked() {
     // Opens where recordings go now, the folder the user most likely wants to change from.
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("选择存储路径"), m_ui->le_dir->text(), QFileDialog::ShowDirsOnly);
+        this, tr("选择存储路径"), m_ui->le_dir->text(), QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty() && checkReadWrite(chosen))
         m_ui->le_dir->setText(chosen);
 }

@@ -45,26 +45,27 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     form->setObjectName(QStringLiteral("SettingWidget"));
 
     // Parameters: frame rate, cursor, glass, audio offset.
-    groupBox_modle = named(new QGroupBox(QStringLiteral("参数设置:"), form), "groupBox_modle");
+    groupBox_modle = named(new QGroupBox(tr("参数设置:"), form), "groupBox_modle");
     groupBox_modle->setFlat(true);
     groupBox_modle->setMinimumHeight(60);
     label_vFrameRate =
         label(groupBox_modle, "label_vFrameRate",
               QStringLiteral("<html><head/><body><p><img src=\":/images/tz.fps.png\"/>"
-                             "视频帧率:</p></body></html>"));
+                             "%1</p></body></html>")
+                  .arg(tr("视频帧率:")));
     label_vFrameRate->setTextFormat(Qt::RichText);
-    label_vFrameRate->setToolTip(QStringLiteral("选择视频的采集帧率"));
+    label_vFrameRate->setToolTip(tr("选择视频的采集帧率"));
     sp_fps = named(new QSpinBox(groupBox_modle), "sp_fps");
-    sp_fps->setToolTip(QStringLiteral("设置视频的采集帧率"));
+    sp_fps->setToolTip(tr("设置视频的采集帧率"));
     sp_fps->setMaximumWidth(66);
     sp_fps->setRange(5, 30);
     sp_fps->setValue(10);
     label_vFrameRate->setBuddy(sp_fps);
-    cb_mouse = named(new QCheckBox(QStringLiteral("录制鼠标"), groupBox_modle), "cb_mouse");
-    cb_mouse->setToolTip(QStringLiteral("抓取系统鼠标"));
+    cb_mouse = named(new QCheckBox(tr("录制鼠标"), groupBox_modle), "cb_mouse");
+    cb_mouse->setToolTip(tr("抓取系统鼠标"));
     cb_mouse->setIcon(QIcon(QStringLiteral(":/images/tz.cursor.png")));
-    cb_area = named(new QCheckBox(QStringLiteral("窗口穿透"), groupBox_modle), "cb_area");
-    label_audio_speed = label(groupBox_modle, "label_audio_speed", QStringLiteral("音频微调:"));
+    cb_area = named(new QCheckBox(tr("窗口穿透"), groupBox_modle), "cb_area");
+    label_audio_speed = label(groupBox_modle, "label_audio_speed", tr("音频微调:"));
     doubleSpinBox_audio_speed =
         named(new QDoubleSpinBox(groupBox_modle), "doubleSpinBox_audio_speed");
     // The box's text is what gets stored and published; the C locale keeps it "0.5" (not
@@ -87,15 +88,14 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     modle->addStretch(1);
 
     // Timing: start delay and timed length.
-    groupBox_timer = named(new QGroupBox(QStringLiteral("定时设置:"), form), "groupBox_timer");
-    label_delay = label(groupBox_timer, "label_delay", QStringLiteral("延时n秒开始: "));
+    groupBox_timer = named(new QGroupBox(tr("定时设置:"), form), "groupBox_timer");
+    label_delay = label(groupBox_timer, "label_delay", tr("延时n秒开始: "));
     sp_delay = named(new QSpinBox(groupBox_timer), "sp_delay");
     sp_delay->setRange(1, 99);
     sp_delay->setValue(3);
     sp_delay->setMaximumWidth(90);
     label_delay->setBuddy(sp_delay);
-    cb_timer =
-        named(new QCheckBox(QStringLiteral("录制时长 [时:分:秒]:"), groupBox_timer), "cb_timer");
+    cb_timer = named(new QCheckBox(tr("录制时长 [时:分:秒]:"), groupBox_timer), "cb_timer");
     te_time = named(new QTimeEdit(groupBox_timer), "te_time");
     te_time->setDisplayFormat(QStringLiteral("hh:mm:ss"));
     te_time->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
@@ -103,8 +103,8 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     te_time->setMaximumWidth(90);
     te_time->setCurrentSection(QDateTimeEdit::MinuteSection);
     te_time->setEnabled(false);
-    tb_timer = toolButton(groupBox_timer, "tb_timer", QStringLiteral("定时"),
-                          QStringLiteral("定时器生效"), ":/images/tz.clock.png");
+    tb_timer = toolButton(groupBox_timer, "tb_timer", tr("定时"), tr("定时器生效"),
+                          ":/images/tz.clock.png");
     tb_timer->setCheckable(true);
 
     auto* timer = new QHBoxLayout(groupBox_timer);
@@ -119,30 +119,28 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     // Output: the local file tab and the live stream tab.
     tabWidget_save = named(new QTabWidget(form), "tabWidget_save");
     tab_local = named(new QWidget(), "tab_local");
-    label_frame_quality = label(tab_local, "label_frame_quality", QStringLiteral("画质级别:"));
+    label_frame_quality = label(tab_local, "label_frame_quality", tr("画质级别:"));
     comboBox_frame_quality = named(new QComboBox(tab_local), "comboBox_frame_quality");
-    comboBox_frame_quality->addItems({QStringLiteral("6 一般"), QStringLiteral("5 普清"),
-                                      QStringLiteral("4 清晰"), QStringLiteral("3 高清"),
-                                      QStringLiteral("2 超清"), QStringLiteral("1 原画")});
+    comboBox_frame_quality->addItems(
+        {tr("6 一般"), tr("5 普清"), tr("4 清晰"), tr("3 高清"), tr("2 超清"), tr("1 原画")});
     comboBox_frame_quality->setCurrentIndex(0);
-    label_encode_level = label(tab_local, "label_encode_level", QStringLiteral("  编码级别："));
+    label_encode_level = label(tab_local, "label_encode_level", tr("  编码级别："));
     cb_encode_level = named(new QComboBox(tab_local), "cb_encode_level");
-    cb_encode_level->addItems({QStringLiteral("6 中速"), QStringLiteral("5 快"),
-                               QStringLiteral("4 很快"), QStringLiteral("3 非常快"),
-                               QStringLiteral("2 超快"), QStringLiteral("1 极快")});
+    cb_encode_level->addItems(
+        {tr("6 中速"), tr("5 快"), tr("4 很快"), tr("3 非常快"), tr("2 超快"), tr("1 极快")});
     cb_encode_level->setCurrentIndex(1);
-    tb_gotoDir = toolButton(tab_local, "tb_gotoDir", QStringLiteral("打开目录"),
-                            QStringLiteral("跳转到路径"), ":/images/tz.jumptodir.png");
-    tb_dirOpen = toolButton(tab_local, "tb_dirOpen", QStringLiteral("..."),
-                            QStringLiteral("选择保存路径"), ":/images/tz.fileopen.png");
-    label_filename = label(tab_local, "label_filename", QStringLiteral("文件名:"));
+    tb_gotoDir = toolButton(tab_local, "tb_gotoDir", tr("打开目录"), tr("跳转到路径"),
+                            ":/images/tz.jumptodir.png");
+    tb_dirOpen = toolButton(tab_local, "tb_dirOpen", QStringLiteral("..."), tr("选择保存路径"),
+                            ":/images/tz.fileopen.png");
+    label_filename = label(tab_local, "label_filename", tr("文件名:"));
     le_filename = named(new QLineEdit(tab_local), "le_filename");
-    le_filename->setToolTip(QStringLiteral("保存为文件"));
-    label_dir = label(tab_local, "label_dir", QStringLiteral("文件夹:"));
+    le_filename->setToolTip(tr("保存为文件"));
+    label_dir = label(tab_local, "label_dir", tr("文件夹:"));
     le_dir = named(new QLineEdit(tab_local), "le_dir");
-    le_dir->setToolTip(QStringLiteral("保存到路径"));
+    le_dir->setToolTip(tr("保存到路径"));
     cb_format = named(new QComboBox(tab_local), "cb_format");
-    cb_format->setToolTip(QStringLiteral("存储格式"));
+    cb_format->setToolTip(tr("存储格式"));
     cb_format->addItems({QStringLiteral(".flv"), QStringLiteral(".mp4")});
     cb_format->setCurrentIndex(0);
 
@@ -158,27 +156,25 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     local->addWidget(label_dir, 2, 0);
     local->addWidget(le_dir, 2, 1, 1, 3);
     local->addWidget(tb_dirOpen, 2, 4);
-    tabWidget_save->addTab(tab_local, QStringLiteral("本地存盘"));
+    tabWidget_save->addTab(tab_local, tr("本地存盘"));
 
     tab_live = named(new QWidget(), "tab_live");
-    label_bitrate = label(tab_live, "label_bitrate", QStringLiteral("码特率:"));
+    label_bitrate = label(tab_live, "label_bitrate", tr("码特率:"));
     sp_bitrate = named(new QSpinBox(tab_live), "sp_bitrate");
     sp_bitrate->setRange(200, 2000);
     sp_bitrate->setSingleStep(100);
     sp_bitrate->setValue(600);
-    cb_highquality =
-        named(new QCheckBox(QStringLiteral("原画 (高清画质)"), tab_live), "cb_highquality");
+    cb_highquality = named(new QCheckBox(tr("原画 (高清画质)"), tab_live), "cb_highquality");
     cb_highquality->setStyleSheet(kAccent);
-    label_destlevel = label(tab_live, "label_destlevel", QStringLiteral("网络状况:"));
+    label_destlevel = label(tab_live, "label_destlevel", tr("网络状况:"));
     label_destlevel->setStyleSheet(kAccent);
     cb_destlevel = named(new QComboBox(tab_live), "cb_destlevel");
-    cb_destlevel->addItems({QStringLiteral("6  很差"), QStringLiteral("5  不好"),
-                            QStringLiteral("4  一般"), QStringLiteral("3  好"),
-                            QStringLiteral("2  很好"), QStringLiteral("1  非常好")});
+    cb_destlevel->addItems(
+        {tr("6  很差"), tr("5  不好"), tr("4  一般"), tr("3  好"), tr("2  很好"), tr("1  非常好")});
     cb_destlevel->setCurrentIndex(0);
-    label_url = label(tab_live, "label_url", QStringLiteral("流地址:"));
+    label_url = label(tab_live, "label_url", tr("流地址:"));
     le_url = named(new QLineEdit(QStringLiteral("rtmp://"), tab_live), "le_url");
-    label_pwd = label(tab_live, "label_pwd", QStringLiteral("  密钥:"));
+    label_pwd = label(tab_live, "label_pwd", tr("  密钥:"));
     le_pwd = named(new QLineEdit(tab_live), "le_pwd");
     le_pwd->setEchoMode(QLineEdit::Password);
 
@@ -192,11 +188,11 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     live->addWidget(le_url, 1, 1, 1, 2);
     live->addWidget(label_pwd, 1, 3);
     live->addWidget(le_pwd, 1, 4);
-    tabWidget_save->addTab(tab_live, QStringLiteral("网络直播"));
+    tabWidget_save->addTab(tab_live, tr("网络直播"));
     tabWidget_save->setCurrentIndex(0);
 
-    tb_hotkey = toolButton(form, "tb_hotkey", QStringLiteral("快捷键设置"), QString(),
-                           ":/images/tz.settings.png");
+    tb_hotkey =
+        toolButton(form, "tb_hotkey", tr("快捷键设置"), QString(), ":/images/tz.settings.png");
 
     auto* layout = new QVBoxLayout(form);
     layout->addWidget(groupBox_modle);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -15,6 +17,8 @@ class QWidget;
 // The settings panel's controls, built in code with their object names, ranges, items and
 // initial values. The panel owns the widgets; this only points at them. GUI thread only.
 class Ui_SettingWidget {
+    Q_DECLARE_TR_FUNCTIONS(SettingWidget)
+
 public:
     QGroupBox* groupBox_modle = nullptr;
     QLabel* label_vFrameRate = nullptr;

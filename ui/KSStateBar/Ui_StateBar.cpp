@@ -26,7 +26,7 @@ void Ui_StateBar::setupUi(QWidget* form) {
     gridLayout = new QGridLayout(form);
     gridLayout->setContentsMargins(0, 0, 0, 0);
 
-    label = new QLabel(QStringLiteral("时间："), form);
+    label = new QLabel(tr("时间："), form);
     label->setObjectName(QStringLiteral("label"));
 
     lcd_time = new QLCDNumber(form);
@@ -38,9 +38,9 @@ void Ui_StateBar::setupUi(QWidget* form) {
     lcd_time->setSmallDecimalPoint(false);
 
     line_2 = separator(form, "line_2");
-    label_2 = new QLabel(QStringLiteral("状态："), form);
+    label_2 = new QLabel(tr("状态："), form);
     label_2->setObjectName(QStringLiteral("label_2"));
-    lb_state = new QLabel(QStringLiteral("准备已就绪..."), form);
+    lb_state = new QLabel(tr("准备已就绪..."), form);
     lb_state->setObjectName(QStringLiteral("lb_state"));
     line = separator(form, "line");
     lb_cpu = new QLabel(form);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QGridLayout;
 class QFrame;
 class QLabel;
@@ -8,6 +10,8 @@ class QWidget;
 
 // The status bar's controls, left to right in one grid row. The widgets belong to the form.
 class Ui_StateBar {
+    Q_DECLARE_TR_FUNCTIONS(StateBar)
+
 public:
     QGridLayout* gridLayout = nullptr;
     QLabel* label = nullptr;

@@ -55,12 +55,11 @@ void Ui_VoiceControl::setupUi(QWidget* form) {
     auto* grid = new QGridLayout(voice_widget);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(1);
-    tb_mic = sourceSwitch(voice_widget, "tb_mic", ":/images/tz.mic.png",
-                          QStringLiteral("采集话筒声音"), true);
+    tb_mic = sourceSwitch(voice_widget, "tb_mic", ":/images/tz.mic.png", tr("采集话筒声音"), true);
     mic_slider = volumeSlider(voice_widget, "mic_slider");
     mic_widget = meterContainer(voice_widget, "mic_widget");
-    tb_sys = sourceSwitch(voice_widget, "tb_sys", ":/images/tz.speaker.png",
-                          QStringLiteral("采集系统声音"), false);
+    tb_sys =
+        sourceSwitch(voice_widget, "tb_sys", ":/images/tz.speaker.png", tr("采集系统声音"), false);
     sys_slider = volumeSlider(voice_widget, "sys_slider");
     sys_widget = meterContainer(voice_widget, "sys_widget");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QHBoxLayout;
 class QSlider;
 class QToolButton;
@@ -8,6 +10,8 @@ class QWidget;
 // The volume control's controls: for each source a switch, a volume slider and the container of
 // its level meter, inside "voice_widget". The widgets belong to the form.
 class Ui_VoiceControl {
+    Q_DECLARE_TR_FUNCTIONS(VoiceControl)
+
 public:
     QHBoxLayout* outerLayout = nullptr;
     QWidget* voice_widget = nullptr;

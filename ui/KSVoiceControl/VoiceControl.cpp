@@ -142,6 +142,6 @@ void VoiceControl::mic_not_found() {
 }
 
 void VoiceControl::slot_delay_send_err() {
-    QByteArray text = QStringLiteral("未检测到录音设备, 麦控制不可用。录制继续中 ...").toUtf8();
+    QByteArray text = tr("未检测到录音设备, 麦控制不可用。录制继续中 ...").toUtf8();
     send_msg("KSStateBar", "UPDATE_STATE", text.data());
 }

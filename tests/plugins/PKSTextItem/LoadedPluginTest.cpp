@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsItem>
@@ -125,9 +126,12 @@ TEST_F(LoadedPluginTest, ReleaseTakesAShownWatermarkOutAndSavesItsGroup) {
     EXPECT_FALSE(buttonOf(p.plugin)->isChecked());
     EXPECT_EQ(p.config.values.keys(),
               (QStringList{QStringLiteral("PKSTextItem/clock"), QStringLiteral("PKSTextItem/color"),
-                           QStringLiteral("PKSTextItem/rect"), QStringLiteral("PKSTextItem/text")}));
+                           QStringLiteral("PKSTextItem/rect"), QStringLiteral("PKSTextItem/shown"),
+                           QStringLiteral("PKSTextItem/text")}));
     EXPECT_EQ(p.config.values.value(QStringLiteral("PKSTextItem/rect")).toRect(),
               p.item->rectFromScene().toAlignedRect());
+    // The program is ending, not the user switching it off: it is on again at the next start.
+    EXPECT_TRUE(p.config.values.value(QStringLiteral("PKSTextItem/shown")).toBool());
 
     // Released while hidden: nothing to take out.
     p.bus.clear();
@@ -156,6 +160,36 @@ TEST_F(LoadedPluginTest, InitReadsTextColourAndPlaceFromItsGroup) {
     p.config.values.clear();
     p.config.values.insert(QStringLiteral("PKSTextItem/color"), QStringLiteral("#ffffff"));
     p.plugin->init();
+}
+
+TEST_F(LoadedPluginTest, AWatermarkLeftOnComesBackOnOnceTheEventLoopRuns) {
+    const QString shownKey = QStringLiteral("PKSTextItem/shown");
+    buttonOf(p.plugin)->setChecked(true);
+    EXPECT_TRUE(p.config.values.value(shownKey).toBool());
+    p.plugin->recv_msg("RELEASE", nullptr);  // the program ends with it shown
+    ASSERT_FALSE(buttonOf(p.plugin)->isChecked());
+    p.bus.clear();
+    p.payloads.clear();
+
+    // The next start: nothing is sent from inside init(), while the host builds its windows.
+    p.plugin->init();
+    EXPECT_TRUE(p.bus.messages().isEmpty());
+    EXPECT_FALSE(buttonOf(p.plugin)->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.bus.messages(), (QStringList{QStringLiteral("KSMixVideo ADD_ITEM"),
+                                             QStringLiteral("TZGraphicsView ADD_ITEM")}));
+    EXPECT_EQ(p.payloads, (QList<void*>{p.item, p.item}));
+    EXPECT_TRUE(buttonOf(p.plugin)->isChecked());
+    EXPECT_TRUE(menuEntry(p.plugin, QStringLiteral("显示水印"))->isChecked());
+
+    // Switched off by the user: off at the next start too.
+    buttonOf(p.plugin)->setChecked(false);
+    EXPECT_FALSE(p.config.values.value(shownKey).toBool());
+    p.bus.clear();
+    p.plugin->init();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.bus.messages().isEmpty());
+    EXPECT_FALSE(buttonOf(p.plugin)->isChecked());
 }
 
 // Installed by the store, the plug-in sits far from the program's lib/ folder; it still loads

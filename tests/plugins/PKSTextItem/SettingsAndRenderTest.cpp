@@ -21,6 +21,7 @@ TEST(WatermarkSettingsTest, SavedValuesComeBackUnderTheGroup) {
     saved.clock = true;
     saved.colour = QColor(10, 200, 30);
     saved.rect = QRect(5, 6, 150, 44);
+    saved.shown = true;
     saved.save(&config);
 
     for (const QString& key : config.values.keys())
@@ -31,6 +32,7 @@ TEST(WatermarkSettingsTest, SavedValuesComeBackUnderTheGroup) {
     EXPECT_EQ(loaded.clock, saved.clock);
     EXPECT_EQ(loaded.colour, saved.colour);
     EXPECT_EQ(loaded.rect, saved.rect);
+    EXPECT_TRUE(loaded.shown);
 }
 
 struct Unusable {

@@ -70,9 +70,8 @@ bool HotKeySetDlg::saveValue() {
                                    QKeySequence(text, QKeySequence::PortableText)))
             continue;
         const int answer = SettingMessageBox::question(
-            this, QStringLiteral("提示"),
-            QStringLiteral("快捷键 '%1' 已经被占用,是否重新设置?").arg(text),
-            {QStringLiteral("重新设置"), QStringLiteral("我知道了")}, kResetAgain, kUnderstood);
+            this, tr("提示"), tr("快捷键 '%1' 已经被占用,是否重新设置?").arg(text),
+            {tr("重新设置"), tr("我知道了")}, kResetAgain, kUnderstood);
         if (answer == kResetAgain)
             return false;
     }

@@ -36,29 +36,30 @@ QLabel* label(QDialog* dialog, const char* name, const QString& text) {
 
 void Ui_HotKeySetDlg::setupUi(QDialog* dialog) {
     dialog->setObjectName(QStringLiteral("HotKeyDlg"));
-    dialog->setWindowTitle(QStringLiteral("设置快捷键"));
+    dialog->setWindowTitle(tr("设置快捷键"));
 
     label_4 = label(dialog, "label_4",
                     QStringLiteral("<html><head/><body><p align=\"center\"><span style=\" "
                                    "font-size:12pt; font-weight:600; color:#55aa00;\">"
-                                   "快捷键设置</span></p></body></html>"));
+                                   "%1</span></p></body></html>")
+                        .arg(tr("快捷键设置")));
     label_4->setTextFormat(Qt::RichText);
     label_4->setAlignment(Qt::AlignCenter);
 
-    label_2 = label(dialog, "label_2", QStringLiteral("开始|暂停:"));
+    label_2 = label(dialog, "label_2", tr("开始|暂停:"));
     cbBox_start_Modifer = modifierBox(dialog, "cbBox_start_Modifer");
     cbBox_start_key = keyBox(dialog, "cbBox_start_key");
-    label_3 = label(dialog, "label_3", QStringLiteral("停     止:"));
+    label_3 = label(dialog, "label_3", tr("停     止:"));
     cbBox_stop_Modifer = modifierBox(dialog, "cbBox_stop_Modifer");
     cbBox_stop_key = keyBox(dialog, "cbBox_stop_key");
 
     btn_default = new QPushButton(dialog);
     btn_default->setObjectName(QStringLiteral("btn_default"));
-    btn_default->setToolTip(QStringLiteral("恢复默认设置"));
+    btn_default->setToolTip(tr("恢复默认设置"));
     btn_default->setIcon(QIcon(QStringLiteral(":/images/reset.png")));
-    btn_save = new QPushButton(QStringLiteral("保存"), dialog);
+    btn_save = new QPushButton(tr("保存"), dialog);
     btn_save->setObjectName(QStringLiteral("btn_save"));
-    btn_cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    btn_cancel = new QPushButton(tr("取消"), dialog);
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
 
     auto* keys = new QGridLayout();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -8,6 +10,8 @@ class QPushButton;
 // The hot-key dialog's controls, built in code. The dialog owns the widgets; this only points
 // at them. GUI thread only.
 class Ui_HotKeySetDlg {
+    Q_DECLARE_TR_FUNCTIONS(HotKeySetDlg)
+
 public:
     QLabel* label_4 = nullptr;
     QLabel* label_2 = nullptr;

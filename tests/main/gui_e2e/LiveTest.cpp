@@ -1,0 +1,85 @@
+// Live mode: the stream address typed into the settings, "直播" ticked on the control bar. A
+// malformed address is refused with the "提示" box; a good one reaches nginx-rtmp, whose
+// recording of the stream is read back with ffprobe.
+
+#include <QDir>
+#include <QDirIterator>
+#include <cstdio>
+
+#include "GuiTest.h"
+#include "MovieFile.h"
+#include "RtmpServer.h"
+
+namespace {
+
+const QString kBadAddress = QStringLiteral("请正确填写串流地址: 注意要以 rtmp:// 开头");
+
+QString findFile(const QString& folder, const QString& pattern) {
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+class LiveTest : public GuiTest {
+protected:
+    // Types the address (and key) on the settings' live tab and ticks "直播".
+    bool chooseLive(const QString& url, const QString& key) {
+        return openSettings() && clickText("Tab", "网络直播") && typeInto("le_url", url) &&
+               typeInto("le_pwd", key) && click("cb_live") &&
+               waitFor([this] { return widget("cb_live").checked && !widget("cb_local").checked; });
+    }
+};
+
+TEST_F(LiveTest, AnAddressThatIsTooShortOrNotRtmpIsRefused) {
+    ASSERT_TRUE(launch()) << qPrintable(program().errorText());
+    // "rtmp://" and two more letters is one too short; the prefix is case-sensitive.
+    bool first = true;
+    for (const QString& url : {QStringLiteral("rtmp://ab"), QStringLiteral("RTMP://example/live"),
+                               QStringLiteral("http://example/live")}) {
+        SCOPED_TRACE(qPrintable(url));
+        if (first)
+            ASSERT_TRUE(chooseLive(url, "k"));
+        else
+            ASSERT_TRUE(typeInto("le_url", url));
+        first = false;
+        ASSERT_TRUE(click("tb_start_pause"));
+        ASSERT_TRUE(waitFor([this] { return messageBoxShown("提示", kBadAddress); }))
+            << qPrintable(barState());
+        EXPECT_FALSE(x().windows("^提示$").isEmpty()) << "no window titled 提示 on the X server";
+        EXPECT_TRUE(isIdle()) << qPrintable(barState());
+        EXPECT_EQ(stateText(), "已经准备就绪...");
+        ASSERT_TRUE(clickText("QPushButton", "确定"));
+        ASSERT_TRUE(waitFor([this] { return !window("提示").found(); }));
+    }
+    EXPECT_TRUE(movies(program().home()).isEmpty());
+}
+
+TEST_F(LiveTest, StreamsToAnRtmpServer) {
+    RtmpServer server;
+    ASSERT_TRUE(server.running()) << "nginx-rtmp did not start";
+    program().seed("SettingWidget/delay", 1);
+    ASSERT_TRUE(launch()) << qPrintable(program().errorText());
+    ASSERT_TRUE(chooseLive(server.url(), "gui"));
+    ASSERT_TRUE(closeWindow("设置"));
+
+    ASSERT_TRUE(click("tb_start_pause"));
+    ASSERT_TRUE(waitFor([this] { return isRecording(); })) << qPrintable(barState());
+    ASSERT_TRUE(waitForElapsed(3)) << qPrintable(barState());
+    ASSERT_TRUE(click("tb_stop"));
+    ASSERT_TRUE(waitFor([this] { return isIdle(); })) << qPrintable(barState());
+    // A live recording saves nothing, so the bar says nothing about a folder.
+    EXPECT_EQ(stateText(), "已经准备就绪...");
+    EXPECT_TRUE(movies(program().home()).isEmpty());
+    server.stop();  // closes what nginx recorded
+
+    const QString received = findFile(server.recordings(), "gui*.flv");
+    ASSERT_FALSE(received.isEmpty()) << "nginx recorded nothing";
+    const MovieFile movie = MovieFile::read(received);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_EQ(movie.audioCodec, "aac");
+    EXPECT_EQ(movie.width, 1920);
+    EXPECT_EQ(movie.height, 1080);
+    EXPECT_GT(movie.seconds, 1.5);
+    std::printf("streamed: %.2f s received by nginx\n", movie.seconds);
+}
+
+}  // namespace

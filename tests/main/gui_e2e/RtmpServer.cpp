@@ -1,0 +1,40 @@
+#include "RtmpServer.h"
+
+#include <signal.h>
+
+#include <QProcess>
+#include <QTcpServer>
+
+namespace {
+
+QString script(const char* name) {
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/" + name;
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // closed again: nothing listens there afterwards
+}
+
+}  // namespace
+
+RtmpServer::RtmpServer() : m_port(freePort()) {
+    QProcess start;
+    start.start(script("rtmp_start.sh"), {QString::number(m_port), m_dir.path()});
+    start.waitForFinished(30000);
+    if (start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0)
+        m_pid = QString::fromUtf8(start.readAllStandardOutput()).trimmed().toLongLong();
+}
+
+QString RtmpServer::url() const {
+    return QStringLiteral("rtmp://127.0.0.1:%1/live").arg(m_port);
+}
+
+void RtmpServer::stop() {
+    if (m_pid <= 0)
+        return;
+    QProcess::execute(script("rtmp_stop.sh"), {m_dir.path()});
+    ::kill(static_cast<pid_t>(m_pid), SIGKILL);  // in case the orderly stop did not work
+    m_pid = 0;
+}
