@@ -1,5 +1,6 @@
 #include "Encode.h"
 
+#include <QCoreApplication>
 #include <QRect>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,8 @@ const int kXpAudioRate = 8000;
 
 Encode* Encode::m_inst = nullptr;
 
-const char* const Encode::kTargetTooLongText = "保存路径过长, 无法开始录制";
+const char* const Encode::kTargetTooLongText =
+    QT_TRANSLATE_NOOP("Encode", "保存路径过长, 无法开始录制");
 
 Encode::Encode() : isLive(false), m_relay(new OwnerThreadRelay()) {}
 
@@ -98,7 +100,8 @@ bool Encode::storeTarget(GX_MovieInfo& info, const QString& target) {
                  QStringLiteral("save_path is too long (%1 bytes, at most %2) ... ")
                      .arg(utf8.size())
                      .arg(GX_MovieInfo::kSavePathSize - 1));
-        send_msg("KSStateBar", "UPDATE_STATE", const_cast<char*>(kTargetTooLongText));
+        QByteArray text = QCoreApplication::translate("Encode", kTargetTooLongText).toUtf8();
+        send_msg("KSStateBar", "UPDATE_STATE", text.data());
         return false;
     }
     if (m_log) {
@@ -307,6 +310,8 @@ bool Encode::H_AudioData(void* data, int len, void* context) {
         return false;  // no memory: this block is lost, the next one may fit
     std::memcpy(node->data, data, size_t(len));
     node->used = len;
+    // The library lines the pictures up with the sound by the time its first sample was taken.
+    node->captureNs = dataTime();
     return GXAV_EncodeAudioFrame(context, 0, node, false) != 0;
 }
 
@@ -315,9 +320,10 @@ void Encode::cbFuncFullSignal(int a, int b, void* context) {
     if (!self)
         return;
     if (a == -1) {
-        self->reportOutputFailure(self->isLive
-                                      ? QStringLiteral("串流: '帧率过高' 或 '网络不稳定'")
-                                      : QStringLiteral("本地存盘: '帧率过高' 或 '写磁盘不稳定'"));
+        self->reportOutputFailure(
+            self->isLive
+                ? QCoreApplication::translate("Encode", "串流: '帧率过高' 或 '网络不稳定'")
+                : QCoreApplication::translate("Encode", "本地存盘: '帧率过高' 或 '写磁盘不稳定'"));
         return;
     }
     if (self->m_progress.count()) {

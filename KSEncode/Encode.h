@@ -17,7 +17,9 @@ struct GXMemNode;
 // Thread contract: messages, capture_init and start/stop/pause/resume on the thread that
 // delivers messages; H_VideoData on the video mixer's thread, H_AudioData on the audio mixer's,
 // cbFuncFullSignal on the library's threads. Shared between them: isLive (atomic), the progress
-// counter (atomic) and the relay, which runs failure reports on the owner thread.
+// counter (atomic) and the relay, which runs failure reports on the owner thread. Audio nodes
+// carry the capture time the audio mixer gave its block (ICaptureBase::dataTime()); video
+// nodes arrive stamped by the grabber.
 class Encode : public ICaptureBase {
 public:
     static Encode* m_inst;

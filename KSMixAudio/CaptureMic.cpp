@@ -64,15 +64,25 @@ void CaptureMic::readMore() {
     // readyRead() lets the input fall behind whenever the signal comes less often than every
     // 128 ms, until its buffer overflows and sound is lost.
     while (m_input && m_device) {
-        const qint64 ready = std::min<qint64>(m_input->bytesAvailable(), kBlockBytes);
+        const qint64 available = m_input->bytesAvailable();
+        const qint64 ready = std::min<qint64>(available, kBlockBytes);
         if (ready <= 0)
             return;
+        // Everything still unread was captured by now; this block is its oldest part.
+        const std::int64_t firstNs = monotonicNs() - bytesToNs(available);
         const qint64 read = m_device->read(m_buffer, ready);
         if (read <= 0)
             return;
-        if (m_dataCallback)
+        if (m_dataCallback) {
+            setDataTime(firstNs);
             m_dataCallback(m_buffer, int(read), m_callbackContext);
+        }
     }
+}
+
+std::int64_t CaptureMic::bytesToNs(qint64 bytes) const {
+    const qint64 perSecond = qint64(m_format.bytesPerFrame()) * m_format.sampleRate();
+    return perSecond > 0 ? std::int64_t(bytes * 1000000000 / perSecond) : 0;
 }
 
 void CaptureMic::notified() {}

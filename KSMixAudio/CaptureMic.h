@@ -12,7 +12,8 @@ class QIODevice;
 // readyRead(), and passes it to the installed hook.
 // Thread contract: lives on the thread that created it, where its blocks arrive through the
 // event loop; stop() may be called from any thread and queues the actual stop to that thread;
-// everything else runs on the owner thread.
+// everything else runs on the owner thread. Each block goes out with the capture time of its
+// first sample (ICaptureBase::setDataTime).
 class CaptureMic : public QObject, public ICaptureBase {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public slots:
     void safe_stop();
 
 private:
+    // Duration of bytes of the current format.
+    std::int64_t bytesToNs(qint64 bytes) const;
+
     QAudioSource* m_input;
     QIODevice* m_device;
     QAudioFormat m_format;

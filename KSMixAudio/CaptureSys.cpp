@@ -69,5 +69,12 @@ int CaptureSys::cb(void* data, int len, void* context) {
     }
     if (!self->m_dataCallback)
         return 0;
+    std::int64_t firstNs = self->m_object->blockCaptureNs();
+    if (firstNs == 0) {
+        // The block was completed just now: its first sample is one block old.
+        const std::int64_t perSecond = std::int64_t(self->m_expectedRate) * 4;
+        firstNs = monotonicNs() - (perSecond > 0 ? len * std::int64_t(1000000000) / perSecond : 0);
+    }
+    setDataTime(firstNs);
     return self->m_dataCallback(data, len, self->m_callbackContext);
 }

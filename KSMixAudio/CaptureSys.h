@@ -8,7 +8,9 @@
 // The system-sound source: wraps the Sonbridge capture object and passes its blocks to the
 // installed hook, watching the rate it reports.
 // Thread contract: start/stop/pause/resume/capture_init/setFreq on the owner's thread; cb runs on
-// the library's thread. The expected rate is shared between them and atomic.
+// the library's thread. The expected rate is shared between them and atomic. Each block goes on
+// with the capture time of its first sample (ICaptureBase::setDataTime): the library's, or one
+// block before its arrival when the library does not know it.
 class CaptureSys : public ICaptureBase {
 public:
     CaptureSys();  // loads the library and creates the capture object

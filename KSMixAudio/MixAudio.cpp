@@ -237,10 +237,22 @@ void MixAudio::measure(LevelMeter& meter, int16_t* samples, int len, int volume,
     }
 }
 
-bool MixAudio::deliver(const void* data, int len) {
+bool MixAudio::deliver(const void* data, int len, std::int64_t firstNs) {
     if (!m_dataCallback)
         return false;
+    setDataTime(firstNs);
     return m_dataCallback(const_cast<void*>(data), len, m_callbackContext);
+}
+
+std::int64_t MixAudio::durationNs(int bytes, int rate) {
+    // 2-channel signed 16-bit: four bytes per frame.
+    return rate > 0 ? std::int64_t(bytes) / 4 * 1000000000 / rate : 0;
+}
+
+std::int64_t MixAudio::arrivedNs(int len, int rate) {
+    // A source that did not say: the block was captured just before it arrived.
+    const std::int64_t given = dataTime();
+    return given != 0 ? given : monotonicNs() - durationNs(len, rate);
 }
 
 bool MixAudio::Hook_MicData(void* data, int len, void* context) {
@@ -254,12 +266,13 @@ bool MixAudio::Hook_SysData(void* data, int len, void* context) {
 bool MixAudio::onMicData(int16_t* samples, int len) {
     if (!samples || len <= 0)
         return true;
+    const std::int64_t firstNs = arrivedNs(len, kMicRate);
     if (m_oldPlatform) {
         if (m_micOn)
             measure(m_micPlainMeter, samples, len, m_micVolume, "UPDATE_MIC_VOICE");
         else
             std::memset(samples, 0, len);
-        return deliver(samples, len);
+        return deliver(samples, len, firstNs);
     }
     if (!m_micOn || m_micFailed)
         return true;
@@ -274,37 +287,46 @@ bool MixAudio::onMicData(int16_t* samples, int len) {
     }
     if (outLen <= 0)
         return true;  // SoundTouch is still filling its window: nothing to pass yet
-    return deliver(resampled, outLen);
+    // What comes out ends with the newest input the resampler has let through: about now.
+    const std::int64_t blockEndNs = firstNs + durationNs(len, kMicRate);
+    return deliver(resampled, outLen, blockEndNs - durationNs(outLen, m_sysRate));
 }
 
 bool MixAudio::onSysData(int16_t* samples, int len) {
     if (!samples || len <= 0)
         return true;
     // A microphone that did not start counts as off: nothing would ever be mixed in.
+    const std::int64_t firstNs = arrivedNs(len, m_sysRate);
     if (m_micOn && !m_micFailed) {
         if (!m_sysOn)
             return true;
         measure(m_sysMixMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");
         MixData::instance().push_data(samples, len, MD_SYS, true);
-        call_back();
+        call_back(firstNs + durationNs(len, m_sysRate));
         return true;
     }
     if (m_sysOn)
         measure(m_sysDirectMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");
     else
         std::memset(samples, 0, len);
-    return deliver(samples, len);
+    return deliver(samples, len, firstNs);
 }
 
-void MixAudio::call_back() {
+void MixAudio::call_back(std::int64_t sysEndNs) {
     MixData& mix = MixData::instance();
     const int capacity = int(sizeof m_delivery / sizeof m_delivery[0]);
+    if (sysEndNs == 0)
+        sysEndNs = monotonicNs();
+    // Mixed samples follow the system sound's timeline: the newest mixed sample lies as far
+    // before the end of the last system block as the system samples still waiting for the
+    // microphone.
+    const std::int64_t mixedEndNs = sysEndNs - durationNs(2 * mix.pendingOf(MD_SYS), m_sysRate);
     // Only this thread pops, so what is available now can be taken in delivery-sized pieces.
     for (int waiting = mix.available(); waiting > 0; waiting = mix.available()) {
         const int taken = mix.pop(m_delivery, std::min(waiting, capacity));
         if (taken <= 0)
             break;
-        deliver(m_delivery, taken * 2);
+        deliver(m_delivery, taken * 2, mixedEndNs - durationNs(2 * waiting, m_sysRate));
     }
 }
 

@@ -25,7 +25,9 @@ class SilenceVoice;
 // Hook_SysData on the system-sound library's thread or, instead of it, on the silence clock's
 // (never both in one recording); each owns its meters, the microphone hook the resampler; the
 // mixing state lives in MixData behind its locks. stop() and pause() return only once the
-// silence clock has left the hook.
+// silence clock has left the hook. Every delivery carries the capture time of its first sample
+// (ICaptureBase::setDataTime), taken from the source's block and moved by what MixData holds
+// back.
 class MixAudio : public ICaptureBase {
 public:
     static MixAudio* m_inst;
@@ -47,7 +49,9 @@ public:
 
     void init_mic();
     void init_sys();
-    void call_back();
+    // Delivers every mixed sample waiting; sysEndNs is when the last system block pushed ended
+    // (0: now).
+    void call_back(std::int64_t sysEndNs = 0);
 
     int systemRate() const { return m_sysRate; }
     bool micOn() const { return m_micOn; }
@@ -67,7 +71,12 @@ private:
     bool onSysData(int16_t* samples, int len);
     // Scales and measures; sends the level through the bus when the meter reports.
     void measure(LevelMeter& meter, int16_t* samples, int len, int volume, const char* message);
-    bool deliver(const void* data, int len);
+    // Passes a block on with the capture time of its first sample.
+    bool deliver(const void* data, int len, std::int64_t firstNs);
+    // Duration of bytes of 2-channel 16-bit sound at rate.
+    static std::int64_t durationNs(int bytes, int rate);
+    // Capture time of a block's first sample as its source gave it, else one block before now.
+    static std::int64_t arrivedNs(int len, int rate);
     void readVoiceSettings();
     void startSilenceClock();
     void stopSilenceClock();

@@ -138,6 +138,11 @@ int MixData::pending() {
     return m_pendingCount;
 }
 
+int MixData::pendingOf(MD_TYPE type) {
+    std::lock_guard<std::mutex> mixLock(g_mix_mutext);
+    return m_pendingSource == type ? m_pendingCount : 0;
+}
+
 MD_TYPE MixData::pendingSource() {
     std::lock_guard<std::mutex> mixLock(g_mix_mutext);
     return m_pendingSource;

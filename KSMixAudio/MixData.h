@@ -29,6 +29,8 @@ public:
     int available();
     int pending();
     MD_TYPE pendingSource();
+    // Samples of type waiting in the pending buffer (0 while the other source's wait).
+    int pendingOf(MD_TYPE type);
 
     void clear();  // empties both buffers and stops accepting pushes
     void setRunning(bool running) { m_running = running; }

@@ -38,8 +38,13 @@ int SilenceClock::deliverDue(Clock::time_point now) {
     while (deadline(m_blocks + 1) <= now) {
         // The hook scales the block in place (the volume): start from silence every time.
         std::fill(m_block.begin(), m_block.end(), int16_t(0));
-        if (m_dataCallback)
+        if (m_dataCallback) {
+            // The block's first frame "played" at its start (steady_clock is CLOCK_MONOTONIC).
+            ICaptureBase::setDataTime(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          deadline(m_blocks).time_since_epoch())
+                                          .count());
             m_dataCallback(m_block.data(), len, m_callbackContext);
+        }
         ++m_blocks;
         ++delivered;
     }

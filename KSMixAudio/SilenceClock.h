@@ -17,7 +17,8 @@
 // Block n (counted from 0 since start) is due once its last frame has "played": at
 // epoch + (n + 1) x frames-per-block / rate. Deadlines are absolute, so waking late never adds
 // up to drift; a late wake delivers every block that is due at once. A pause moves the epoch by
-// the paused time, so a resume does not burst out the paused interval.
+// the paused time, so a resume does not burst out the paused interval. Each block goes out with
+// the time its first frame was due as its capture time (ICaptureBase::setDataTime).
 //
 // Thread contract: start, pause, resume, stop and the destructor on the owner's thread (the
 // mixer's, the GUI thread); the hook is called on the clock's own thread only. pause() and

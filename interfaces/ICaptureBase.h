@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "IBase.h"
 
 class IItem;
@@ -23,6 +25,15 @@ public:
     virtual void attach_item(IItem* item);
     virtual void attach_audio(ICaptureBase* audio);
     virtual void attach_video(ICaptureBase* video);
+
+    // Capture time (CLOCK_MONOTONIC nanoseconds, 0 = unknown) of the first sample or pixel of
+    // the buffer the calling thread passes to a data callback. A stage sets it right before it
+    // calls m_dataCallback; the callee reads it during the call. Per thread, so stages that
+    // deliver on different threads never see each other's times.
+    static void setDataTime(std::int64_t ns);
+    static std::int64_t dataTime();
+    // Now on that clock.
+    static std::int64_t monotonicNs();
 
     DataCallback m_dataCallback;
     void* m_callbackContext;

@@ -2,6 +2,8 @@
 // makes this library the one place that emits their vtables and type information, so a
 // dynamic_cast between plug-ins loaded from different libraries compares the same type_info.
 
+#include <ctime>
+
 #include "IBase.h"
 #include "ICaptureBase.h"
 #include "ICommon.h"
@@ -33,6 +35,23 @@ bool ICaptureBase::capture_init() { return false; }
 void ICaptureBase::attach_item(IItem*) {}
 void ICaptureBase::attach_audio(ICaptureBase* audio) { m_audio = audio; }
 void ICaptureBase::attach_video(ICaptureBase* video) { m_video = video; }
+
+namespace {
+thread_local std::int64_t t_dataTimeNs = 0;
+}  // namespace
+
+void ICaptureBase::setDataTime(std::int64_t ns) {
+    t_dataTimeNs = ns;
+}
+std::int64_t ICaptureBase::dataTime() {
+    return t_dataTimeNs;
+}
+
+std::int64_t ICaptureBase::monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 IItem::~IItem() = default;
 void IItem::grab_image() {}

@@ -40,6 +40,9 @@ public:
     /* 7 */ virtual void setBlockMs(int ms) = 0;   // wished block duration for the next start
     /* 8 */ virtual const SonbridgeWaveFormat* currentFormat() = 0;  // null while unknown
     /* 9 */ virtual void registerCallback(SonbridgeDataFn fn, void* context) = 0;
+    // When the first sample of the block being delivered was played into the monitored sink,
+    // in CLOCK_MONOTONIC nanoseconds; valid inside the callback only; 0 = not known.
+    /* 10 */ virtual int64_t blockCaptureNs() { return 0; }
 
 protected:
     // Only destroy() deletes, so that a client never depends on the destructor's place.

@@ -1,6 +1,7 @@
 #include "SonbridgeAudio.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -17,7 +18,8 @@ SonbridgeAudio::SonbridgeAudio()
       m_blockMs(20),
       m_callback(nullptr),
       m_callbackContext(nullptr),
-      m_blocks(0) {
+      m_blocks(0),
+      m_blockCaptureNs(0) {
     m_session.lock();
     uint32_t rate = 0;
     m_ready = m_session.connect(kServerTimeoutMs) &&
@@ -89,8 +91,10 @@ void SonbridgeAudio::start() {
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, &spec));
-    if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) <
-        0) {
+    // Timing updates let every block be stamped with the time it was played.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0) {
         m_lastError = std::string("cannot record from ") + m_monitor + ": " +
                       pa_strerror(pa_context_errno(m_session.context()));
         closeStream();
@@ -169,8 +173,35 @@ void SonbridgeAudio::streamReadable(pa_stream*, size_t, void* self) {
     static_cast<SonbridgeAudio*>(self)->deliverReadable();
 }
 
+int64_t SonbridgeAudio::blockCaptureNs() {
+    return m_blockCaptureNs;
+}
+
+int64_t SonbridgeAudio::oldestUnreadNs() {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (!m_stream || pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+        return 0;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    // A monitor's latency is negative when its data is read before the sink has played it.
+    const int64_t latencyNs = int64_t(latency) * 1000;
+    return negative ? nowNs + latencyNs : nowNs - latencyNs;
+}
+
 void SonbridgeAudio::deliverReadable() {
-    auto deliver = [this](char* block, std::size_t bytes) {
+    const int64_t bytesPerSecond = int64_t(m_format.nAvgBytesPerSec);
+    int64_t pieceNs = oldestUnreadNs();  // when the first byte of the next piece was played
+    int64_t blockInPiece = 0;            // blocks completed in the current piece
+    int64_t pendingBefore = 0;           // bytes of the current block taken from earlier pieces
+    auto deliver = [&](char* block, std::size_t bytes) {
+        // This block began blockInPiece blocks into the piece, less what earlier pieces gave it.
+        const int64_t startByte = blockInPiece * int64_t(bytes) - pendingBefore;
+        m_blockCaptureNs = pieceNs != 0 && bytesPerSecond > 0
+                               ? pieceNs + startByte * 1000000000 / bytesPerSecond
+                               : 0;
+        ++blockInPiece;
         m_callback(block, static_cast<int>(bytes), m_callbackContext);
         ++m_blocks;
     };
@@ -180,8 +211,14 @@ void SonbridgeAudio::deliverReadable() {
         if (pa_stream_peek(m_stream, &data, &length) < 0 || length == 0)
             return;
         // data is null for a hole in the stream: nothing to deliver, only to skip.
-        if (data && m_callback)
+        if (data && m_callback) {
+            blockInPiece = 0;
+            pendingBefore = int64_t(m_blocksOut.pending());
             m_blocksOut.append(data, length, deliver);
+        }
         pa_stream_drop(m_stream);
+        if (pieceNs != 0 && bytesPerSecond > 0)
+            pieceNs += int64_t(length) * 1000000000 / bytesPerSecond;
     }
+    m_blockCaptureNs = 0;
 }

@@ -12,7 +12,8 @@
 // Thread contract: start, stop, setBlockMs, registerCallback and destroy are called from client
 // threads (never from inside the data callback); blocks are delivered on libpulse's thread with
 // the mainloop locked, so the stream, the callback and the block buffer are touched only under
-// that lock. currentFormat() points at a record that changes only inside start().
+// that lock. currentFormat() points at a record that changes only inside start(). Every block
+// carries the time its first sample was played (blockCaptureNs()), from the stream's latency.
 class SonbridgeAudio final : public ISonbridgeAudio {
 public:
     // Connects and reads the default sink; check ready() before use.
@@ -30,6 +31,7 @@ public:
     void setBlockMs(int ms) override;
     const SonbridgeWaveFormat* currentFormat() override;
     void registerCallback(SonbridgeDataFn fn, void* context) override;
+    int64_t blockCaptureNs() override;
 
 private:
     ~SonbridgeAudio();
@@ -39,6 +41,9 @@ private:
     void deliverReadable();
     void closeStream();  // mainloop locked
     void setFormat(uint32_t rate);
+    // When the oldest unread byte of the stream was played into the sink, from the server's
+    // latency report; 0 when the server has not reported yet. Mainloop locked.
+    int64_t oldestUnreadNs();
 
     PulseSession m_session;
     bool m_ready;
@@ -51,5 +56,6 @@ private:
     void* m_callbackContext;
     BlockAssembler m_blocksOut;  // whole blocks of m_blockMs, copies the server's memory
     std::atomic<uint64_t> m_blocks;
+    int64_t m_blockCaptureNs;  // of the block being delivered; libpulse's thread only
     std::string m_lastError;
 };

@@ -159,8 +159,11 @@ std::uint8_t* GrabX11::grab() {
         cursorCookie = xcb_xfixes_get_cursor_image(m_conn);
 
     bool ok = true;
+    const std::int64_t requested = gx_monotonic_ns();
     if (!m_clip.empty())
         ok = m_shm.valid() ? copyWithShm() : copyWithGetImage();
+    // The server copies somewhere between request and reply: the midpoint is the best guess.
+    m_grabNs = requested + (gx_monotonic_ns() - requested) / 2;
 
     if (withCursor) {
         if (ok) {
@@ -196,6 +199,7 @@ GXMemNode* GrabX11::grabEx() {
     }
     std::memcpy(node->data, pixels, std::size_t(m_frameBytes));
     node->used = m_frameBytes;
+    node->captureNs = m_grabNs;
     return node;
 }
 

@@ -49,8 +49,9 @@ public:
     // the grabber and is overwritten by the next grab().
     std::uint8_t* grab();
     // Takes a buffer of frameBytes() from the node source; if one comes, grabs into it and returns
-    // it with used = frameBytes(). Null when no node source is set, no buffer was free (nothing is
-    // grabbed then) or the grab failed (the buffer is given back).
+    // it with used = frameBytes() and captureNs = the grab's time (grabNs()). Null when no node
+    // source is set, no buffer was free (nothing is grabbed then) or the grab failed (the buffer is
+    // given back).
     GXMemNode* grabEx();
 
     void setNodeSource(NodeTake take, NodeGiveBack giveBack);
@@ -72,6 +73,8 @@ public:
     int height() const { return m_height; }
     // width × height × 4, or 0 when the size is not usable.
     int frameBytes() const { return m_frameBytes; }
+    // When the last grab() read the screen, on gx_monotonic_ns()'s clock; grabber thread only.
+    std::int64_t grabNs() const { return m_grabNs; }
 
 private:
     bool connectToDisplay();
@@ -101,6 +104,7 @@ private:
     std::vector<std::uint8_t> m_frame;  // used when the frame is not the shm segment as it is
     bool m_hasXFixes = false;
     bool m_lastGrabFailed = false;
+    std::int64_t m_grabNs = 0;
     std::string m_fallbackReason;
 
     NodeTake m_take;

@@ -41,6 +41,20 @@ TEST(GXMemPool, RefusesLengthsThatAreNotPositiveOrDoNotFitAnInt) {
     }
 }
 
+TEST(GXMemPool, EveryNodeStartsWithoutACaptureTime) {
+    GXMemPool pool;
+    GXMemNode* node = pool.gx_malloc(1000);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->captureNs, 0);
+    node->captureNs = 123456789;
+    pool.gx_free(node);
+    // The recycled node must not pass its last capture's time off as the new content's.
+    GXMemNode* again = pool.gx_malloc(900);
+    ASSERT_EQ(again, node);
+    EXPECT_EQ(again->captureNs, 0);
+    pool.gx_free(again);
+}
+
 TEST(GXMemPool, RoundsCapacityUpToMultiplesOf512) {
     struct Case {
         int len;

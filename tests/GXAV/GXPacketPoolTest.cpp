@@ -38,10 +38,11 @@ public:
 
     static Pool& pool() { return Pool::instance(); }
 
-    // Queues a node holding the next len bytes of the stream.
-    bool push(int len, bool block = true) {
+    // Queues a node holding the next len bytes of the stream, captured at captureNs.
+    bool push(int len, bool block = true, int64_t captureNs = 0) {
         GXMemNode* node = sharedPool().gx_malloc(len > 0 ? len : 1);
         node->used = len;
+        node->captureNs = captureNs;
         for (int i = 0; i < len; ++i) {
             node->data[i] = static_cast<char>(streamByte(m_written + i));
         }
@@ -125,6 +126,32 @@ TEST(GXPacketPool, DeliversTheByteStreamUnchangedForAnyBlockAndReadSize) {
             ASSERT_TRUE(test.readAndCheck(c.read)) << c.block << " / " << c.read;
         }
         EXPECT_TRUE(producer.get());
+    }
+}
+
+TEST(GXPacketPool, SaysWhereTheFirstByteOfEachReadCameFrom) {
+    PacketPoolTest<17> test;
+    // Blocks of 1000 bytes captured at 1000, 2000, 3000 and 4000 ns, one unstamped.
+    ASSERT_TRUE(test.push(1000, false, 1000));
+    ASSERT_TRUE(test.push(1000, false, 2000));
+    ASSERT_TRUE(test.push(0, false, 2500));  // empty: skipped, its time never shows
+    ASSERT_TRUE(test.push(1000, false, 0));
+    ASSERT_TRUE(test.push(1000, false, 4000));
+    struct Read {
+        int len;
+        int64_t captureNs;
+        int offset;
+    };
+    // From a fresh node, from the middle of the kept segment, from the segment's last bytes
+    // running into the next node, from the unstamped node, from a node after a finished one.
+    const Read reads[] = {{1500, 1000, 0}, {300, 2000, 500}, {250, 2000, 800},
+                          {900, 0, 50},    {60, 0, 950},     {100, 4000, 10}};
+    std::vector<unsigned char> dst(2000);
+    for (const Read& r : reads) {
+        GXReadStamp first{-1, -1};
+        ASSERT_EQ(test.pool().readnBytes(dst.data(), r.len, &first), 0);
+        EXPECT_EQ(first.captureNs, r.captureNs) << r.len;
+        EXPECT_EQ(first.offset, r.offset) << r.len;
     }
 }
 

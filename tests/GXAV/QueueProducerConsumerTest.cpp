@@ -115,6 +115,31 @@ TEST_F(WorkingQueue, ExitWakesABlockedConsumer) {
     EXPECT_TRUE(consumer.get());
 }
 
+TEST_F(WorkingQueue, BoundedDequeueTimesOutEmptyAndTakesWhatArrives) {
+    void* out = item(99);
+    EXPECT_EQ(queue.dequeueWithin(&out, 20), 1);
+    EXPECT_EQ(out, nullptr);
+    auto consumer = std::async(std::launch::async, [this] {
+        void* got = nullptr;
+        const int result = queue.dequeueWithin(&got, 10000);
+        return result == 0 ? got : item(-1);
+    });
+    EXPECT_EQ(consumer.wait_for(50ms), std::future_status::timeout);
+    ASSERT_EQ(queue.enqueue(item(7), false), 0);
+    EXPECT_EQ(consumer.get(), item(7));
+    EXPECT_EQ(queue.emptyValue(), queue.memory_size());  // the slot is free again
+}
+
+TEST_F(WorkingQueue, ExitWakesABoundedDequeue) {
+    auto consumer = std::async(std::launch::async, [this] {
+        void* out = item(99);
+        return queue.dequeueWithin(&out, 10000) == 2 && out == nullptr;
+    });
+    EXPECT_EQ(consumer.wait_for(100ms), std::future_status::timeout);
+    queue.gx_exit(recordRelease);
+    EXPECT_TRUE(consumer.get());
+}
+
 TEST_F(WorkingQueue, ExitWakesABlockedProducerAndReleasesEveryStoredItem) {
     fill();
     auto producer = std::async(std::launch::async, [this] { return queue.enqueue(item(4), true); });

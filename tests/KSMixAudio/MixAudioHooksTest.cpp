@@ -40,6 +40,7 @@ struct Delivered {
         auto* me = static_cast<Delivered*>(self);
         const auto* samples = static_cast<const int16_t*>(data);
         me->blocks.push_back(Samples(samples, samples + len / 2));
+        me->times.push_back(ICaptureBase::dataTime());
         return true;
     }
     Samples all() const {
@@ -49,7 +50,13 @@ struct Delivered {
         return out;
     }
     std::vector<Samples> blocks;
+    std::vector<int64_t> times;  // the capture time each block went out with
 };
+
+// Nanoseconds of frames stereo frames at 48 kHz.
+int64_t ns48k(int64_t frames) {
+    return frames * 1000000000 / 48000;
+}
 
 class MixAudioHooksTest : public ::testing::Test {
 protected:
@@ -64,10 +71,13 @@ protected:
         mix.recv_msg("SWITCH_MIC", &mic);
         mix.recv_msg("SWITCH_SYS", &sys);
     }
-    bool sysBlock(Samples block) {
+    // A block from a source that says when its first sample was captured (0: it does not).
+    bool sysBlock(Samples block, int64_t capturedNs = 0) {
+        ICaptureBase::setDataTime(capturedNs);
         return MixAudio::Hook_SysData(block.data(), int(block.size() * 2), &mix);
     }
-    bool micBlock(Samples block) {
+    bool micBlock(Samples block, int64_t capturedNs = 0) {
+        ICaptureBase::setDataTime(capturedNs);
         return MixAudio::Hook_MicData(block.data(), int(block.size() * 2), &mix);
     }
 
@@ -108,6 +118,44 @@ TEST_F(MixAudioHooksTest, MicrophoneAloneIsDeliveredResampled) {
         micBlock(stereoSine(8000, 1024, 440, 8000));
     const double frames = double(delivered.all().size()) / 2;
     EXPECT_NEAR(frames / 4096, 6.0, 0.5);
+}
+
+TEST_F(MixAudioHooksTest, SystemSoundAloneKeepsItsCaptureTime) {
+    switches(false, true);
+    sysBlock(Samples(1920, 7), 5'000'000'000);
+    ASSERT_EQ(delivered.times.size(), 1u);
+    EXPECT_EQ(delivered.times[0], 5'000'000'000);
+
+    // A source that does not say: the block was captured just before it arrived (20 ms).
+    const int64_t before = ICaptureBase::monotonicNs();
+    sysBlock(Samples(1920, 7), 0);
+    const int64_t after = ICaptureBase::monotonicNs();
+    ASSERT_EQ(delivered.times.size(), 2u);
+    EXPECT_GE(delivered.times[1], before - ns48k(960));
+    EXPECT_LE(delivered.times[1], after - ns48k(960));
+}
+
+// Mixed sound follows the system sound's timeline: what the mixer holds back for the microphone
+// comes out later with the time of its own capture, so the deliveries join seamlessly from the
+// first system sample on.
+TEST_F(MixAudioHooksTest, MixedSoundCarriesTheSystemSoundsTimeline) {
+    switches(true, true);
+    const int64_t t0 = 7'000'000'000;
+    const int sysFrames = 4800;  // 100 ms
+    for (int n = 0; n < 6; ++n) {
+        sysBlock(stereoSine(8000, sysFrames, 1000, 48000), t0 + n * ns48k(sysFrames));
+        // Microphone blocks of varying size: the mix is held back by different amounts.
+        for (int m = 0; m < 1 + n % 3; ++m)
+            micBlock(stereoSine(8000, 300 + 250 * m, 440, 8000));
+    }
+    ASSERT_GE(delivered.blocks.size(), 3u);
+    // Durations are whole nanoseconds: a few of rounding are allowed.
+    EXPECT_NEAR(double(delivered.times[0]), double(t0), 2000.0);
+    for (size_t i = 1; i < delivered.blocks.size(); ++i) {
+        const int64_t expected =
+            delivered.times[i - 1] + ns48k(int64_t(delivered.blocks[i - 1].size()) / 2);
+        EXPECT_NEAR(double(delivered.times[i]), double(expected), 2000.0) << "delivery " << i;
+    }
 }
 
 TEST_F(MixAudioHooksTest, BothOffDeliversSilenceAtTheSystemPace) {

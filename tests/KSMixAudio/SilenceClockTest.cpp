@@ -28,6 +28,7 @@ struct Counter {
         }
         me->bytes += len;
         ++me->blocks;
+        me->lastTimeNs = ICaptureBase::dataTime();
         return true;
     }
     int64_t frames() {
@@ -38,6 +39,7 @@ struct Counter {
     int64_t bytes = 0;
     int64_t blocks = 0;
     int64_t nonZero = 0;
+    int64_t lastTimeNs = 0;  // the capture time the last block went out with
 };
 
 void attach(SilenceClock& clock, Counter& counter) {
@@ -60,6 +62,22 @@ TEST(SilenceClockTest, OneSecondYieldsTheRateInZeroFrames) {
     EXPECT_EQ(counter.blocks, 100);
     // Each block starts from silence although the hook changed the previous one in place.
     EXPECT_EQ(counter.nonZero, 0);
+}
+
+TEST(SilenceClockTest, EachBlockCarriesTheTimeItsFirstFrameWasDue) {
+    SilenceClock clock(48000);
+    Counter counter;
+    attach(clock, counter);
+    const Clock::time_point t0 = Clock::time_point{} + seconds(100);
+    clock.restartAt(t0);
+    const auto nsOf = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    // Delivered late, in one step: the blocks still carry their own times, 10 ms apart.
+    ASSERT_EQ(clock.deliverDue(t0 + milliseconds(35)), 3);
+    EXPECT_EQ(counter.lastTimeNs, nsOf(t0 + milliseconds(20)));
+    ASSERT_EQ(clock.deliverDue(t0 + milliseconds(40)), 1);
+    EXPECT_EQ(counter.lastTimeNs, nsOf(t0 + milliseconds(30)));
 }
 
 TEST(SilenceClockTest, LateWakeCatchesUpInOneStep) {

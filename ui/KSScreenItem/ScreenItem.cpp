@@ -21,8 +21,7 @@ bool s_firstShowInProcess = true;
 IItem* ScreenItem::m_inst = nullptr;
 
 ScreenItem::ScreenItem()
-    : m_hideAction(new QAction(QStringLiteral("隐藏"), this)),
-      m_removeAction(new QAction(QStringLiteral("移除"), this)) {
+    : m_hideAction(new QAction(tr("隐藏"), this)), m_removeAction(new QAction(tr("移除"), this)) {
     if (!m_inst)
         m_inst = this;
     // The actions are wired for a menu, but nothing shows one: right-clicking the screen picture

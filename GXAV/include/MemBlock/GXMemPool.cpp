@@ -52,6 +52,7 @@ GXMemNode* GXMemPool::gx_malloc(int len) {
         node->used = len;
         node->total = capacity;
         node->pool = this;
+        node->captureNs = 0;
         return node;
     }
 
@@ -74,6 +75,7 @@ GXMemNode* GXMemPool::gx_malloc(int len) {
     m_freeTotal -= static_cast<std::uint64_t>(oldTotal);
     updateAverageLocked();
     node->used = len;
+    node->captureNs = 0;  // a recycled node must not carry its last capture's time
     return node;
 }
 

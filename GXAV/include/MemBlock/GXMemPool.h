@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -14,7 +15,18 @@ struct GXMemNode {
     int used;         // payload bytes, set by gx_malloc to the requested length
     int total;        // capacity of data, always a multiple of 512
     GXMemPool* pool;  // the pool the node must go back to
+    // When the content was captured, on gx_monotonic_ns()'s clock: the grab of a video frame,
+    // the first sample of an audio block. 0 = unknown (gx_malloc clears it); consumers then
+    // fall back to counting.
+    std::int64_t captureNs;
 };
+
+// CLOCK_MONOTONIC in nanoseconds: the one clock every stage stamps its captures with.
+inline std::int64_t gx_monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Recycles buffers by capacity so that the media path stops allocating once warmed up.
 // Safe from any thread: every operation takes the pool's lock.

@@ -133,9 +133,12 @@ void GX_AVEncoder::initVideo(const AVCodec* codec) {
                                     m_dstFrame->linesize[2], m_dstFrame->linesize[3]};
     av_image_fill_black(m_dstFrame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
                         m_dstFrame->width, m_dstFrame->height);
+    // Chroma is read at full width and brought to half width by the bicubic filter: swscale
+    // has SIMD code for that path, while its half-width RGB chroma input is plain C and costs
+    // more than the whole luma path at 1080p.
     m_sws.reset(sws_getContext(m_info.width, m_info.height, getFrameFormat(&m_info),
                                m_info.scale_width, m_info.scale_height, AV_PIX_FMT_YUV420P,
-                               SWS_BICUBIC, nullptr, nullptr, nullptr));
+                               SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
     if (!m_sws) {
         fail("@ sws_getContext(...) is NULL");
     }

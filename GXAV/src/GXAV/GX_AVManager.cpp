@@ -1,5 +1,6 @@
 #include "GX_AVManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,9 @@ void GX_AVManager::GX_Start() {
     m_stop = false;
     m_finished = false;
     m_gotFirstVideo = false;
+    m_anchorNs = 0;
+    m_anchorBytes = 0;
+    m_framesStamped = true;
     GXAudioPacketPool::instance().queue()->gx_enter();
     GXVideoPacketPool::instance().queue()->gx_enter();
     {
@@ -246,6 +250,7 @@ bool GX_AVManager::encVideoFrame() {
         return false;
     }
     if (node) {
+        m_framesStamped = node->captureNs != 0;
         m_encoder->writeVideoFrame(reinterpret_cast<const unsigned char*>(node->data), node->used);
     } else {
         m_encoder->writeVideoFrame(nullptr, 0);
@@ -255,11 +260,163 @@ bool GX_AVManager::encVideoFrame() {
 
 bool GX_AVManager::encAudioFrame() {
     const int n = static_cast<int>(m_audioBuffer.size());
-    if (GXAudioPacketPool::instance().readnBytes(m_audioBuffer.data(), n) != 0) {
+    GXReadStamp first;
+    if (GXAudioPacketPool::instance().readnBytes(m_audioBuffer.data(), n, &first) != 0) {
         return false;
+    }
+    if (first.captureNs != 0) {
+        // The block's first byte sits first.offset bytes before this frame's first byte.
+        m_anchorNs = first.captureNs;
+        m_anchorBytes = static_cast<int64_t>(m_encoder->audioTaken()) - first.offset;
     }
     m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
     return true;
+}
+
+int64_t GX_AVManager::pictureTimeNs(int64_t anchorNs, int64_t anchorBytes, int channels,
+                                    int sampleRate, int64_t videoPts, int frameRate,
+                                    double audioAhead) {
+    const double bytesPerSecond = 2.0 * channels * sampleRate;
+    if (anchorNs == 0 || frameRate <= 0 || bytesPerSecond <= 0) {
+        return 0;
+    }
+    const double audioSeconds = static_cast<double>(videoPts) / frameRate - audioAhead;
+    const double sinceAnchor = audioSeconds - anchorBytes / bytesPerSecond;
+    return anchorNs + static_cast<int64_t>(std::llround(sinceAnchor * 1e9));
+}
+
+GX_FrameChoice GX_AVManager::chooseFrame(const GX_FrameWindow& frames, int64_t targetNs,
+                                         int64_t intervalNs, bool mayWait) {
+    if (targetNs == 0 || (frames.hasHead && frames.headNs == 0)) {
+        return frames.hasHead ? GX_FrameChoice::Take : GX_FrameChoice::Repeat;
+    }
+    const int64_t half = intervalNs / 2;
+    const int64_t latest = targetNs + half;  // frames grabbed after this belong to a later picture
+    if (!frames.hasHead) {
+        return mayWait ? GX_FrameChoice::Wait : GX_FrameChoice::Repeat;
+    }
+    if (frames.headNs > latest) {
+        // Meant for the next picture. If that one has a frame of its own behind it, show it
+        // here already rather than repeat and then skip one of the two; within one interval.
+        if (frames.headNs > targetNs + intervalNs) {
+            return GX_FrameChoice::Repeat;
+        }
+        if (!frames.hasNext) {
+            return mayWait ? GX_FrameChoice::Wait : GX_FrameChoice::Repeat;
+        }
+        return frames.nextNs != 0 && frames.nextNs <= latest + intervalNs ? GX_FrameChoice::Take
+                                                                          : GX_FrameChoice::Repeat;
+    }
+    if (frames.hasNext && frames.nextNs != 0 && frames.nextNs <= latest &&
+        std::llabs(frames.nextNs - targetNs) <= std::llabs(frames.headNs - targetNs)) {
+        return GX_FrameChoice::Skip;
+    }
+    // Grabbed before the picture's time with nothing after it yet: a closer frame may still be
+    // on its way.
+    if (!frames.hasNext && frames.headNs < targetNs && mayWait) {
+        return GX_FrameChoice::Wait;
+    }
+    return GX_FrameChoice::Take;
+}
+
+bool GX_AVManager::encVideoFrameTimed() {
+    if (!m_gotFirstVideo) {
+        return encVideoFrame();  // the very first frame is waited for and taken as it is
+    }
+    const int frameRate = m_encoder->frameRate();
+    const int64_t intervalNs = frameRate > 0 ? 1000000000 / frameRate : 0;
+    for (;;) {
+        if (!topUpHeldVideo()) {
+            return false;
+        }
+        const int64_t targetNs = m_framesStamped
+                                     ? pictureTimeNs(m_anchorNs, m_anchorBytes,
+                                                     m_encoder->channels(), m_encoder->sampleRate(),
+                                                     m_encoder->videoPts(), frameRate, m_audioAhead)
+                                     : 0;
+        GX_FrameWindow frames;
+        frames.hasHead = m_videoHead != nullptr;
+        frames.headNs = frames.hasHead ? m_videoHead->captureNs : 0;
+        frames.hasNext = m_videoNext != nullptr;
+        frames.nextNs = frames.hasNext ? m_videoNext->captureNs : 0;
+        const int64_t waitLeftNs = targetNs + int64_t(kMaxVideoLagMs) * 1000000 - gx_monotonic_ns();
+        const bool mayWait = waitLeftNs > 0 && GXAudioPacketPool::instance().queue()->emptyValue() >
+                                                   kAudioSlotsKeptFree;
+        switch (chooseFrame(frames, targetNs, intervalNs, mayWait)) {
+            case GX_FrameChoice::Skip:
+                dropHeadFrame();
+                continue;
+            case GX_FrameChoice::Take:
+                encodeHeadFrame();
+                return true;
+            case GX_FrameChoice::Repeat:
+                m_encoder->writeVideoFrame(nullptr, 0);
+                return true;
+            case GX_FrameChoice::Wait: {
+                const int64_t waitMs =
+                    std::clamp<int64_t>((waitLeftNs + 999999) / 1000000, 1, kVideoWaitStepMs);
+                if (!waitForVideo(waitMs)) {
+                    return false;
+                }
+                continue;
+            }
+        }
+    }
+}
+
+bool GX_AVManager::topUpHeldVideo() {
+    queue_producer_consumer* queue = GXVideoPacketPool::instance().queue();
+    while (m_videoNext == nullptr) {
+        void* item = nullptr;
+        const int result = queue->dequeue(&item, false);
+        if (result == 2) {
+            return false;
+        }
+        if (result != 0) {
+            return true;
+        }
+        holdVideo(static_cast<GXMemNode*>(item));
+    }
+    return true;
+}
+
+bool GX_AVManager::waitForVideo(int64_t ms) {
+    void* item = nullptr;
+    const int result = GXVideoPacketPool::instance().queue()->dequeueWithin(&item, long(ms));
+    if (result == 2) {
+        giveBack(static_cast<GXMemNode*>(item));
+        return false;
+    }
+    holdVideo(static_cast<GXMemNode*>(item));
+    return !m_stop;
+}
+
+void GX_AVManager::holdVideo(GXMemNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    m_framesStamped = node->captureNs != 0;
+    (m_videoHead == nullptr ? m_videoHead : m_videoNext) = node;
+}
+
+void GX_AVManager::encodeHeadFrame() {
+    NodeHold node(m_videoHead);
+    m_videoHead = m_videoNext;
+    m_videoNext = nullptr;
+    m_encoder->writeVideoFrame(reinterpret_cast<const unsigned char*>(node->data), node->used);
+}
+
+void GX_AVManager::dropHeadFrame() {
+    giveBack(m_videoHead);
+    m_videoHead = m_videoNext;
+    m_videoNext = nullptr;
+}
+
+void GX_AVManager::releaseHeldVideo() {
+    giveBack(m_videoHead);
+    giveBack(m_videoNext);
+    m_videoHead = nullptr;
+    m_videoNext = nullptr;
 }
 
 GX_PacingStep GX_AVManager::pacingStep(uint64_t audioTakenBytes, int channels, int sampleRate,
@@ -307,8 +464,9 @@ void GX_AVManager::run_audio_video() {
             }
             continue;
         }
+        const bool timed = m_movieInfo.autoJumpFrame;
         for (int i = 0; i < step.videoFrames; ++i) {
-            if (!encVideoFrame()) {
+            if (!(timed ? encVideoFrameTimed() : encVideoFrame())) {
                 return;
             }
         }
@@ -453,6 +611,7 @@ void GX_AVManager::threadMain() {
     } else if (video) {
         run_only_video();
     }
+    releaseHeldVideo();
     markThreadDone();
 }
 

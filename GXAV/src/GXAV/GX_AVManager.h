@@ -26,6 +26,22 @@ struct GX_PacingStep {
     bool audioFrame = false;
 };
 
+// What the encode thread does for the next picture when the frames carry grab times.
+enum class GX_FrameChoice {
+    Take,    // encode the oldest waiting frame
+    Skip,    // give the oldest back: the one after it is at least as near the picture's time
+    Repeat,  // show the previous picture again: the oldest waiting frame belongs to a later one
+    Wait,    // wait for a frame: the picture's time is recent and nothing fitting is here yet
+};
+
+// The two oldest frames waiting for the encoder and their grab times (0 = not stamped).
+struct GX_FrameWindow {
+    bool hasHead = false;
+    int64_t headNs = 0;
+    bool hasNext = false;
+    int64_t nextNs = 0;
+};
+
 // Control calls (open, GX_Start, GX_Pause, GX_Resume, GX_Stop, setAudioAhead) come from one
 // control thread; GX_writeVideo from the video producer thread and GX_writeAudio from the audio
 // producer thread; encVideoFrame, encAudioFrame and the run_* loops run on the encode thread
@@ -38,6 +54,15 @@ public:
     static constexpr int kStopBoundMs = 1500;
     // Pause polling interval of the loops; a resume or a stop cuts it short.
     static constexpr int kPauseWaitMs = 100;
+    // How far behind a picture's time the encode thread may wait for its frame. Frames reach
+    // the encoder later than sound (the mixer holds a few), so the encode thread runs up to this
+    // much behind; the 12-block audio queue holds the sound meanwhile ...
+    static constexpr int kMaxVideoLagMs = 160;
+    // ... and only while the audio queue keeps this many free blocks, so waiting never makes
+    // it drop sound, whatever the block size.
+    static constexpr int kAudioSlotsKeptFree = 4;
+    // A wait for a frame looks at the clocks again after this long.
+    static constexpr int kVideoWaitStepMs = 20;
     // Idle waits of the conversion loop when no node is queued.
     static constexpr int kConvertIdleAudioMs = 20;
     static constexpr int kConvertIdleVideoMs = 30;
@@ -98,6 +123,25 @@ public:
     static GX_PacingStep pacingStep(uint64_t audioTakenBytes, int channels, int sampleRate,
                                     int64_t videoPts, int frameRate, double audioAhead);
 
+    // The picture's time on the capture clock for video frame videoPts: the capture time of
+    // the audio position that frame stands beside (videoPts / frameRate - audioAhead seconds
+    // into the audio), from the latest audio anchor (anchorNs = capture time of byte
+    // anchorBytes of the audio). 0 when there is no anchor.
+    static int64_t pictureTimeNs(int64_t anchorNs, int64_t anchorBytes, int channels,
+                                 int sampleRate, int64_t videoPts, int frameRate,
+                                 double audioAhead);
+    // The grab-time rule for the next picture (targetNs its time, intervalNs one frame):
+    // the waiting frame grabbed nearest to targetNs is encoded, older ones are skipped for it.
+    // Frames grabbed more than half an interval after targetNs belong to a later picture: when
+    // the oldest waiting frame is one of those the previous picture is repeated, unless it lies
+    // within one interval and the frame after it fits the next picture (then it is shown now, so
+    // no frame is lost to a gap in the grabs). While the frame after the oldest is needed to
+    // decide, or nothing fitting is here yet, and mayWait, wait for the next frame. targetNs 0
+    // (no audio time, or frames without grab times): the counting rule, take the oldest frame
+    // or repeat when none waits.
+    static GX_FrameChoice chooseFrame(const GX_FrameWindow& frames, int64_t targetNs,
+                                      int64_t intervalNs, bool mayWait);
+
     bool isRtmp() const;
 
 private:
@@ -110,6 +154,18 @@ private:
     // Waits while paused, at most kPauseWaitMs; true when the loop should go on.
     bool waitWhilePaused();
     GX_PacingStep nextPacingStep() const;
+    // One picture by the grab-time rule (run_audio_video with autoJumpFrame); false when the
+    // queues are exiting.
+    bool encVideoFrameTimed();
+    // Moves queued frames into the two held places without waiting; false when exiting.
+    bool topUpHeldVideo();
+    // Waits up to ms for one more frame into a held place; false when exiting.
+    bool waitForVideo(int64_t ms);
+    // Puts a frame taken from the queue into the free held place (the next one is free).
+    void holdVideo(GXMemNode* node);
+    void encodeHeadFrame();
+    void dropHeadFrame();
+    void releaseHeldVideo();
     void signalFull(int a, int b);
 
     std::unique_ptr<GX_AVEncoder> m_encoder;
@@ -123,6 +179,15 @@ private:
     std::atomic<bool> m_connecting{false};  // the encode thread is inside the encoder's start()
     bool m_finished = false;                // GX_Stop has released the encoder; control thread only
     std::vector<unsigned char> m_audioBuffer;  // one AAC frame of input; encode thread only
+
+    // Encode thread only: the latest audio anchor (capture time of audio byte m_anchorBytes),
+    // the frames taken from the queue but not yet used (head is the older), and whether the
+    // last frame seen carried a grab time.
+    int64_t m_anchorNs = 0;
+    int64_t m_anchorBytes = 0;
+    GXMemNode* m_videoHead = nullptr;
+    GXMemNode* m_videoNext = nullptr;
+    bool m_framesStamped = true;
 
     std::mutex m_stateMutex;  // guards m_threadDone; m_stateCond wakes pause waits and stops
     std::condition_variable m_stateCond;

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "MemBlock/GXMemPool.h"
 #include "queue_producer_consumer.h"
+
+// Where the first byte of a readnBytes came from: that node's capture time (0 = unknown) and
+// the byte's offset in the node.
+struct GXReadStamp {
+    std::int64_t captureNs = 0;
+    int offset = 0;
+};
 
 // A process-wide bounded queue of pool nodes feeding the encode thread. Kind only tells the
 // instances apart; Capacity is the number of nodes queued before the producer blocks or drops.
@@ -23,12 +31,16 @@ public:
 
     // Fills dst with exactly len bytes taken from the queued nodes, keeping what is left of the
     // last node for the next call. 0 = done, 2 = the queue is exiting (dst may be partly
-    // filled), 3 = len <= 0.
-    int readnBytes(unsigned char* dst, int len) {
+    // filled), 3 = len <= 0. With first, also says where the first byte came from.
+    int readnBytes(unsigned char* dst, int len, GXReadStamp* first = nullptr) {
         if (len <= 0) {
             return 3;
         }
         std::lock_guard<std::mutex> guard(m_segLock);
+        if (first != nullptr) {
+            *first = m_seg.node != nullptr ? GXReadStamp{m_seg.node->captureNs, m_seg.offset}
+                                           : GXReadStamp{};
+        }
         if (m_seg.node != nullptr && m_seg.left >= len) {
             std::memcpy(dst, m_seg.node->data + m_seg.offset, len);
             m_seg.offset += len;
@@ -57,6 +69,9 @@ public:
             if (node->used <= 0) {
                 giveBack(node);
                 continue;
+            }
+            if (first != nullptr && needed == len) {
+                *first = GXReadStamp{node->captureNs, 0};
             }
             if (needed < node->used) {
                 std::memcpy(dst + (len - needed), node->data, needed);

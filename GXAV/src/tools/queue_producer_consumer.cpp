@@ -61,6 +61,22 @@ int queue_producer_consumer::dequeue(void** item, bool block) {
     } else if (m_fullSlots->tryWait() != 0) {
         return 1;
     }
+    return takeFilledSlot(item);
+}
+
+int queue_producer_consumer::dequeueWithin(void** item, long ms) {
+    const InFlight inFlight(*this);
+    *item = nullptr;
+    if (m_exit) {
+        return 2;
+    }
+    if (m_fullSlots->waitTimeout(ms) != 0) {
+        return m_exit ? 2 : 1;
+    }
+    return takeFilledSlot(item);
+}
+
+int queue_producer_consumer::takeFilledSlot(void** item) {
     if (m_exit) {
         return 2;
     }

@@ -26,6 +26,8 @@ public:
     int enqueue(void* item, bool block);
     // 0 = *item holds the next item, 1 = empty (non-blocking only), 2 = exiting.
     int dequeue(void** item, bool block);
+    // As a blocking dequeue that waits at most ms milliseconds: 1 = still empty then.
+    int dequeueWithin(void** item, long ms);
 
     void gx_enter();
     // Refuses further work, wakes one blocked producer and one blocked consumer, waits 100 ms for
@@ -40,6 +42,10 @@ public:
     int memory_size() const;
 
 private:
+    // After a unit of the full-slot semaphore was taken: the item of the read slot, or 2 when
+    // the queue began exiting meanwhile.
+    int takeFilledSlot(void** item);
+
     // Counts the producer and consumer calls in progress, so gx_exit() resets the ring only
     // after they have left.
     class InFlight {

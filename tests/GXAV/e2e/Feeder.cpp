@@ -72,16 +72,28 @@ GXMemNode* Feeder::takeAudioNode() {
 void Feeder::videoLoop() {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1000000 / m_format.frameRate);
+    const auto delay = std::chrono::milliseconds(m_format.videoDelayMs);
+    std::deque<std::pair<Clock::time_point, GXMemNode*>> held;  // frames made, not yet handed on
     auto next = Clock::now();
     while (m_running) {
         GXMemNode* node = takeVideoNode(m_videoIndex++);
-        if (GXAV_EncodeVideoFrame(nullptr, 0, node, true) == 1) {
-            ++m_videoQueued;
-        } else {
-            ++m_videoRefused;
+        if (m_format.stampCaptures) {
+            node->captureNs = gx_monotonic_ns();
+        }
+        held.emplace_back(Clock::now() + delay, node);
+        while (!held.empty() && held.front().first <= Clock::now()) {
+            if (GXAV_EncodeVideoFrame(nullptr, 0, held.front().second, true) == 1) {
+                ++m_videoQueued;
+            } else {
+                ++m_videoRefused;
+            }
+            held.pop_front();
         }
         next += period;
         std::this_thread::sleep_until(next);
+    }
+    for (const auto& frame : held) {
+        m_videoPool.gx_free(frame.second);
     }
 }
 
@@ -89,8 +101,12 @@ void Feeder::audioLoop() {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(m_format.audioBlockMs);
     auto next = Clock::now();
+    const int64_t blockNs = int64_t(m_format.audioBlockMs) * 1000000;
     while (m_running) {
         GXMemNode* node = takeAudioNode();
+        if (m_format.stampCaptures) {
+            node->captureNs = gx_monotonic_ns() - blockNs;  // its last sample is the newest
+        }
         if (GXAV_EncodeAudioFrame(nullptr, 0, node, false) == 1) {
             ++m_audioQueued;
         } else {

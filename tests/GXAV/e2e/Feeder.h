@@ -5,6 +5,7 @@
 // from two pools of the feeder's own, so a test can check that every node came back.
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,6 +22,11 @@ struct FeedFormat {
     int sampleRate = 48000;
     int channels = 2;
     int audioBlockMs = 10;
+    // Stamp every node with its capture time, as the real sources do (frames: when they are
+    // made; audio: its first sample), and hand each frame over this much later, as the video
+    // mixer's queue does.
+    bool stampCaptures = false;
+    int videoDelayMs = 0;
 };
 
 // start/stop from the test thread; the counters are safe from any thread.

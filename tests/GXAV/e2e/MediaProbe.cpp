@@ -65,10 +65,14 @@ double nominalFrameSeconds(const AVStream* stream) {
     return par->sample_rate > 0 ? double(samples) / par->sample_rate : 0.0;
 }
 
-void readCountersFrom(AVCodecContext* codec, AVFrame* frame, std::vector<int>* counters) {
+void readCountersFrom(AVCodecContext* codec, AVFrame* frame, AVRational timeBase,
+                      MediaFacts* facts) {
     while (avcodec_receive_frame(codec, frame) == 0) {
-        counters->push_back(
+        facts->counters.push_back(
             readCounter(frame->data[0], frame->linesize[0], frame->width, frame->height));
+        facts->counterTimes.push_back(frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                          ? -1.0
+                                          : frame->best_effort_timestamp * av_q2d(timeBase));
         av_frame_unref(frame);
     }
 }
@@ -113,6 +117,9 @@ MediaFacts probeMedia(const std::string& path, bool readCounters) {
     if (readCounters && videoIndex >= 0) {
         const AVCodecParameters* par = input->streams[videoIndex]->codecpar;
         decoder.reset(avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+        if (decoder) {
+            decoder->pkt_timebase = input->streams[videoIndex]->time_base;  // frame times
+        }
         if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0 ||
             avcodec_open2(decoder.get(), nullptr, nullptr) < 0) {
             facts.error = "cannot open the video decoder";
@@ -137,13 +144,13 @@ MediaFacts probeMedia(const std::string& path, bool readCounters) {
         }
         if (decoder && packet->stream_index == videoIndex &&
             avcodec_send_packet(decoder.get(), packet.get()) == 0) {
-            readCountersFrom(decoder.get(), frame.get(), &facts.counters);
+            readCountersFrom(decoder.get(), frame.get(), stream->time_base, &facts);
         }
         av_packet_unref(packet.get());
     }
     if (decoder) {
         avcodec_send_packet(decoder.get(), nullptr);
-        readCountersFrom(decoder.get(), frame.get(), &facts.counters);
+        readCountersFrom(decoder.get(), frame.get(), input->streams[videoIndex]->time_base, &facts);
     }
     return facts;
 }

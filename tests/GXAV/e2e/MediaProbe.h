@@ -32,6 +32,8 @@ struct MediaFacts {
     StreamFacts audio;
     // The counter drawn into each decoded video frame, in presentation order (when asked for).
     std::vector<int> counters;
+    // The presentation time of each of those frames, in seconds.
+    std::vector<double> counterTimes;
 };
 
 MediaFacts probeMedia(const std::string& path, bool readCounters);

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,12 +21,30 @@
 
 namespace {
 
+int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// When a block was played into the sink as the library says, when it arrived, its length.
+struct BlockTime {
+    int64_t playedNs;
+    int64_t arrivedNs;
+    int len;
+};
+
 // Gathers the blocks libpulse's thread delivers.
 class BlockCollector {
 public:
+    explicit BlockCollector(ISonbridgeAudio* audio = nullptr) : m_audio(audio) {}
+
     static int onBlock(void* data, int len, void* self) {
         auto* me = static_cast<BlockCollector*>(self);
+        const int64_t arrived = monotonicNs();
         std::lock_guard<std::mutex> lock(me->m_mutex);
+        if (me->m_audio)
+            me->m_times.push_back({me->m_audio->blockCaptureNs(), arrived, len});
         if (me->m_stopped)
             ++me->m_afterStop;
         if (len % 4 != 0)
@@ -54,8 +76,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_oddBlocks;
     }
+    std::vector<BlockTime> times() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
 
 private:
+    ISonbridgeAudio* m_audio;
+    std::vector<BlockTime> m_times;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<int16_t> m_samples;
@@ -91,7 +119,7 @@ TEST_P(SonbridgeRates, ReportsTheSinkRateAndDeliversItsTone) {
     EXPECT_EQ(format->wBitsPerSample, 16);
     EXPECT_STREQ(capture.audio->sourceName(), "rec.monitor");
 
-    BlockCollector collector;
+    BlockCollector collector(capture.audio);
     capture.audio->registerCallback(&BlockCollector::onBlock, &collector);
     capture.audio->start();
     ASSERT_TRUE(capture.audio->isCapturing()) << capture.audio->lastError();
@@ -114,6 +142,26 @@ TEST_P(SonbridgeRates, ReportsTheSinkRateAndDeliversItsTone) {
     // stop() returns only once libpulse's thread is done with the callback.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(collector.afterStop(), 0);
+
+    // Every block says when it was played: close to its arrival (a monitor hands out what the
+    // sink is about to play, so possibly a little before), and block after block as far apart
+    // as the sound they hold.
+    const std::vector<BlockTime> times = collector.times();
+    ASSERT_GT(times.size(), 10u);
+    double worstStepMs = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(times[i].playedNs, 0);
+        EXPECT_LT(times[i].playedNs, times[i].arrivedNs + 500000000);
+        EXPECT_GT(times[i].playedNs, times[i].arrivedNs - 1000000000);
+        if (i > 0) {
+            const int64_t lengthNs = int64_t(times[i - 1].len) * 1000000000 / (int64_t(rate) * 4);
+            const double stepMs = (times[i].playedNs - times[i - 1].playedNs - lengthNs) / 1e6;
+            worstStepMs = std::max(worstStepMs, std::abs(stepMs));
+        }
+    }
+    std::printf("block times: worst departure from the sound's own length %.2f ms\n", worstStepMs);
+    EXPECT_LT(worstStepMs, 10.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SinkRates, SonbridgeRates, ::testing::Values(48000, 44100));
@@ -128,6 +176,9 @@ TEST(SonbridgeTable, OperationsSitAtTheirPositions) {
     void** table = *reinterpret_cast<void***>(capture.audio);
     const SonbridgeWaveFormat* format = reinterpret_cast<FormatFn>(table[8])(capture.audio);
     ASSERT_NE(format, nullptr);
+    // 10 = the capture time of the block being delivered: none outside a delivery.
+    using TimeFn = int64_t (*)(ISonbridgeAudio*);
+    EXPECT_EQ(reinterpret_cast<TimeFn>(table[10])(capture.audio), 0);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(format)[4] |
                   reinterpret_cast<const uint8_t*>(format)[5] << 8 |
                   reinterpret_cast<const uint8_t*>(format)[6] << 16,

@@ -89,10 +89,15 @@ TEST(GrabX11NodeTest, GrabExFillsANodeFromTheSource) {
 
     CountingNodeSource source;
     grabber.setNodeSource(source.take(), source.giveBack());
+    const std::int64_t before = gx_monotonic_ns();
     GXMemNode* node = grabber.grabEx();
+    const std::int64_t after = gx_monotonic_ns();
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(source.lastLength, w * h * 4);
     EXPECT_EQ(node->used, w * h * 4);
+    // Stamped with the moment the screen was read, on the clock sound is stamped with.
+    EXPECT_GE(node->captureNs, before);
+    EXPECT_LE(node->captureNs, after);
     const auto* pixels = reinterpret_cast<const std::uint8_t*>(node->data);
     EXPECT_EQ(rgbAt(pixels, w, 40, 40), PaintClient::kRed);
     EXPECT_EQ(rgbAt(pixels, w, 180, 150), PaintClient::kWhite);
