@@ -31,6 +31,8 @@
 # after the recording started to 2 s before its end, sampled from /proc), which is the figure
 # to compare between recorders. One table is printed at the end; the figures and files stay in
 # --keep DIR if given. A benchmark: it never fails on a figure.
+# KESTROVA_BENCH_PERF=1 in the environment also records a perf profile of each steady window
+# (figures/<recorder>_<size>.perf, kept with --keep).
 set -u
 
 seconds=20 sizes=1920x1080,1280x720 fps=30 recorders=kestrova,ffmpeg keep=""
@@ -41,7 +43,7 @@ while [ $# -gt 0 ]; do
     --fps) fps=$2; shift 2 ;;
     --recorders) recorders=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -152,8 +154,10 @@ wait_for_line() {  # file pattern limit
 thread_ticks() {
     local stat
     for stat in /proc/"$1"/task/*/stat; do
+        # The main thread (the GUI thread of the program) is named "main" whatever its name.
         sed -E 's/^([0-9]+) \((.*)\) [A-Z] (([^ ]+ ){10})([0-9]+) ([0-9]+).*/\1 \2 \5 \6/' "$stat" \
-            2>/dev/null | awk '{ n = $NF + $(NF - 1); $NF = ""; $(NF - 1) = ""; print $0 n }'
+            2>/dev/null | awk -v pid="$1" '{ n = $NF + $(NF - 1); $NF = ""; $(NF - 1) = "";
+                                             if ($1 == pid) $2 = "main"; print $0 n }'
     done
 }
 
@@ -165,7 +169,14 @@ steady_cpu() {  # pid report
     sleep 2
     ta=$(now) a=$(cpu_ticks "$1")
     thread_ticks "$1" >"$2.threads0"
-    sleep "$span"
+    if [ -n "${KESTROVA_BENCH_PERF:-}" ] && command -v perf >/dev/null; then
+        # A call-graph profile of the same window, for finding where the time goes; its own
+        # cost is counted in the figures of this run, so compare figures from runs without it.
+        perf record -q -g -p "$1" -o "$run/figures/$(basename "$2" .steady).perf" \
+            -- sleep "$span" >/dev/null 2>&1
+    else
+        sleep "$span"
+    fi
     tb=$(now) b=$(cpu_ticks "$1")
     thread_ticks "$1" >"$2.threads1"
     if [ "$a" -ge 0 ] && [ "$b" -ge "$a" ]; then

@@ -99,7 +99,10 @@ void ScreenItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*) {}
 
 void ScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                        QWidget* widget) {
-    painter->setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    // The picture is opaque and the view paints an opaque background under it, where source-over
+    // gives the same pixels as source-atop; only source-over has Qt's fast path for scaling an
+    // image (half the time of a preview repaint).
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_previewImage.paint(painter, boundingRect());
     if (isSelected())
         GripItemBase::paint(painter, option, widget);

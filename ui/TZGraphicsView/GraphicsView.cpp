@@ -17,6 +17,9 @@ GraphicsView* GraphicsView::m_inst = nullptr;
 namespace {
 // Bounds the fitting loop: 0.8 ^ (1000 / 15) is far below any useful scale.
 constexpr int kMaxFitSteps = 1000;
+// Scene repaints per second when the frame rate is not published or out of range.
+constexpr int kDefaultRepaintRate = 30;
+constexpr int kMaxRepaintRate = 60;
 }  // namespace
 
 GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
@@ -34,6 +37,9 @@ GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
     m_scene = new QGraphicsScene(this);
     setScene(m_scene);
     m_defaultItem = new DefaultItem();
+    m_repaintLater.setSingleShot(true);
+    m_repaintLater.setTimerType(Qt::PreciseTimer);
+    connect(&m_repaintLater, &QTimer::timeout, this, &GraphicsView::repaintScene);
 }
 
 GraphicsView::~GraphicsView() {
@@ -103,9 +109,36 @@ int GraphicsView::recv_msg(const char* msg, void* payload) {
 }
 
 void GraphicsView::update_scence() {
+    if (!previewShown() || m_repaintLater.isActive())
+        return;
+    const int interval = repaintIntervalMs();
+    const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : interval;
+    if (since >= interval)
+        repaintScene();
+    else
+        m_repaintLater.start(static_cast<int>(interval - since));
+}
+
+int GraphicsView::repaintIntervalMs() const {
+    const QVariant fps = m_common ? m_common->globalVar("SettingWidget/fps") : QVariant();
+    bool ok = false;
+    int rate = fps.toInt(&ok);
+    if (!ok || rate < 1 || rate > kMaxRepaintRate)
+        rate = kDefaultRepaintRate;
+    return 1000 / rate;
+}
+
+bool GraphicsView::previewShown() const {
     const QVariant preview = m_common ? m_common->globalVar("ControlBar/isPre") : QVariant();
-    if (preview.isNull() || preview.toBool())
-        m_scene->update();
+    return preview.isNull() || preview.toBool();
+}
+
+void GraphicsView::repaintScene() {
+    // Checked again when the repaint was held back: the preview may have been switched off.
+    if (!previewShown())
+        return;
+    m_sinceRepaint.start();
+    m_scene->update();
 }
 
 void GraphicsView::switchPreview(bool on) {

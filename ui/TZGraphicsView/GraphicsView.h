@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 
@@ -25,8 +27,13 @@ public:
     int recv_msg(const char* msg, void* payload) override;
     QWidget* get_widget() override { return this; }
 
-    // Repaints the whole scene unless the preview is switched off ("ControlBar/isPre" false).
+    // Repaints the whole scene unless the preview is switched off ("ControlBar/isPre" false),
+    // at most once per recorded frame ("SettingWidget/fps"): the mixer asks after each of its
+    // request cycles, up to 50 times a second, and a request that comes too soon is served
+    // when the frame's time is up.
     virtual void update_scence();
+    // The least time between two scene repaints.
+    int repaintIntervalMs() const;
     // Undoes the user's zoom, then shrinks the view until the scene rectangle fits.
     void scaleToFix();
     void switchPreview(bool on);
@@ -46,6 +53,8 @@ protected:
 
 private:
     void onGuiThread(std::function<void()> work);
+    bool previewShown() const;
+    void repaintScene();
 
     double m_zoomValue = 100.0;
     int m_zoomSteps = 0;
@@ -54,4 +63,6 @@ private:
     // Set while a scene repaint from another thread waits on the GUI thread, so a fast
     // sender queues one repaint, not one per frame.
     std::atomic<bool> m_sceneUpdateQueued{false};
+    QElapsedTimer m_sinceRepaint;
+    QTimer m_repaintLater;
 };

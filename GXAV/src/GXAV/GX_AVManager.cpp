@@ -112,6 +112,7 @@ void GX_AVManager::GX_Start() {
     m_stop = false;
     m_finished = false;
     m_gotFirstVideo = false;
+    m_startNs = gx_monotonic_ns();
     m_anchorNs = 0;
     m_anchorBytes = 0;
     m_framesStamped = true;
@@ -320,11 +321,11 @@ GX_FrameChoice GX_AVManager::chooseFrame(const GX_FrameWindow& frames, int64_t t
 }
 
 bool GX_AVManager::encVideoFrameTimed() {
-    if (!m_gotFirstVideo) {
-        return encVideoFrame();  // the very first frame is waited for and taken as it is
-    }
     const int frameRate = m_encoder->frameRate();
     const int64_t intervalNs = frameRate > 0 ? 1000000000 / frameRate : 0;
+    if (!m_gotFirstVideo && !holdFirstVideo()) {
+        return false;
+    }
     for (;;) {
         if (!topUpHeldVideo()) {
             return false;
@@ -362,6 +363,37 @@ bool GX_AVManager::encVideoFrameTimed() {
             }
         }
     }
+}
+
+bool GX_AVManager::holdFirstVideo() {
+    void* item = nullptr;
+    const int result = GXVideoPacketPool::instance().queue()->dequeue(&item, true);
+    if (result == 2) {
+        giveBack(static_cast<GXMemNode*>(item));
+        return false;
+    }
+    m_gotFirstVideo = true;
+    holdVideo(static_cast<GXMemNode*>(item));
+    // A frame the video mixer composed before the recording started (it hands over what it had
+    // queued) would open the file with the screen as it was seconds earlier.
+    const int frameRate = m_encoder->frameRate();
+    const int64_t staleBefore = m_startNs - (frameRate > 0 ? 1000000000 / frameRate : 0);
+    while (m_videoHead != nullptr && m_videoHead->captureNs != 0 &&
+           m_videoHead->captureNs < staleBefore) {
+        if (!topUpHeldVideo()) {
+            return false;
+        }
+        if (m_videoNext == nullptr) {
+            if (!waitForVideo(kMaxVideoLagMs)) {
+                return false;
+            }
+            if (m_videoNext == nullptr) {
+                break;  // nothing newer came: the old frame is better than none
+            }
+        }
+        dropHeadFrame();
+    }
+    return true;
 }
 
 bool GX_AVManager::topUpHeldVideo() {

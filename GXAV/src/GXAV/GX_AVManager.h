@@ -157,6 +157,9 @@ private:
     // One picture by the grab-time rule (run_audio_video with autoJumpFrame); false when the
     // queues are exiting.
     bool encVideoFrameTimed();
+    // Waits for the first frame and holds it, passing over frames grabbed before the start for
+    // a later one queued or arriving within kMaxVideoLagMs; false when exiting.
+    bool holdFirstVideo();
     // Moves queued frames into the two held places without waiting; false when exiting.
     bool topUpHeldVideo();
     // Waits up to ms for one more frame into a held place; false when exiting.
@@ -174,6 +177,7 @@ private:
     std::atomic<bool> m_pause{false};
     std::thread m_thread;
     bool m_gotFirstVideo = false;  // encode thread only
+    int64_t m_startNs = 0;         // when GX_Start ran; set before the encode thread starts
     std::atomic<double> m_audioAhead{0.0};
 
     std::atomic<bool> m_connecting{false};  // the encode thread is inside the encoder's start()

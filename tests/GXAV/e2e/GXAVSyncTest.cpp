@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Feeder.h"
+#include "GXAV.h"
 #include "MediaProbe.h"
 #include "RecordingHarness.h"
 
@@ -50,6 +52,32 @@ TEST_F(GXAVEndToEnd, StampedFramesStandBesideTheSoundCapturedWithThem) {
     // hand-off, so the sound leads the grabs by one block (20 ms); half a frame interval either
     // way is the rule's rounding. Taken in order of arrival, the offset would be near -100 ms.
     EXPECT_NEAR(median, -format.audioBlockMs, intervalMs) << "median grab - sound offset";
+}
+
+// The video mixer hands over what it had queued when a recording starts, possibly a frame
+// composed seconds earlier. The file must open with the screen as it was at the start.
+TEST_F(GXAVEndToEnd, FrameGrabbedBeforeTheStartDoesNotOpenTheFile) {
+    FeedFormat format;
+    format.frameRate = 25;
+    format.stampCaptures = true;
+    Feeder feeder(format);
+    const std::string path = m_dir + "/stale.mp4";
+    ASSERT_EQ(init(makeMovieInfo(path, format, &m_signals)), 1) << lastError();
+    GXAV_Start(nullptr, 0);
+    constexpr int kStale = 700;  // the feeder's own frames count from 0
+    GXMemNode* stale = feeder.takeVideoNode(kStale);
+    stale->captureNs = gx_monotonic_ns() - 3000000000LL;
+    ASSERT_EQ(GXAV_EncodeVideoFrame(nullptr, 0, stale, true), 1);
+    feeder.runFor(1500);
+    ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
+    EXPECT_EQ(feeder.nodesIdle(), feeder.nodesTaken());
+
+    const MediaFacts facts = probeMedia(path, true);
+    ASSERT_TRUE(facts.opened) << facts.error;
+    ASSERT_FALSE(facts.counters.empty());
+    EXPECT_EQ(std::count(facts.counters.begin(), facts.counters.end(), kStale), 0);
+    EXPECT_GE(facts.counters.front(), 0);
+    EXPECT_LT(facts.counters.front(), 5) << "the first picture is one of the first frames fed";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QRect>
+#include <QStyleOptionGraphicsItem>
 #include <QThread>
 #include <future>
 #include <vector>
@@ -93,6 +95,13 @@ protected:
     bool hook(QRgb colour) { return hookAsync(colour).get(); }
 
     QRgb previewColour() { return m_item.previewSnapshot().pixel(1, 1) & 0xffffff; }
+    // The view showing the item at its own size.
+    void paintItem() {
+        QImage surface(kW, kH, QImage::Format_RGB32);
+        QPainter painter(&surface);
+        QStyleOptionGraphicsItem option;
+        m_item.paint(&painter, &option);
+    }
 
     // Runs the event loop until `entry` was sent (bounded).
     bool waitForMessage(const QString& entry) {
@@ -193,14 +202,19 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     m_skins.mainWindow.visible.store(true);
     m_item.grab_image();
     hook(kC);
+    EXPECT_EQ(previewColour(), kA) << "not copied over a picture the view has not shown";
+    paintItem();
+    m_item.grab_image();
+    hook(kC);
     EXPECT_EQ(previewColour(), kC);
 
     on = false;
     m_item.recv_msg("SWITCH_PREVIEW", &on);
+    paintItem();
     m_item.grab_image();
     hook(kD);
     EXPECT_EQ(previewColour(), kC) << "preview off keeps the last frame copied";
-    EXPECT_EQ(m_taken.count(), 4);
+    EXPECT_EQ(m_taken.count(), 5);
 
     // The first frame brings the main window back 100 ms later.
     ASSERT_TRUE(waitForMessage("TZGraphicsView RESIZE_EVENT"));
@@ -236,6 +250,7 @@ TEST_F(ScreenItemTest, ImageIsACopyTheGrabberCannotChangeUnderTheCaller) {
     hook(0x010203);
     QImage* held = m_item.image();
     m_skins.mainWindow.visible.store(true);
+    paintItem();
     m_item.grab_image();
     hook(0x040506);
     EXPECT_EQ(held->pixel(0, 0) & 0xffffff, 0x010203u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QLibrary>
@@ -266,6 +267,56 @@ TEST_F(GraphicsViewTest, SceneRepaintFollowsThePreviewSwitchVariable) {
         QTest::qWait(50);
         EXPECT_EQ(!changed.isEmpty(), c.repaints);
     }
+    view->m_common = nullptr;
+}
+
+// The mixer asks for a repaint after each request cycle, up to 50 times a second; the scene is
+// repainted at most once per recorded frame, and a request held back is served when the frame's
+// time is up unless the preview was switched off meanwhile.
+TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
+    ICommon* common = fixtureCommon();
+    ASSERT_NE(common, nullptr);
+    view->m_common = common;
+    common->setGlobalVar("ControlBar/isPre", true);
+    const struct {
+        QVariant fps;
+        int intervalMs;
+    } cases[] = {{10, 100}, {QVariant(), 33}, {0, 33}, {"x", 33}, {500, 33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps.toString().toStdString());
+        common->setGlobalVar("SettingWidget/fps", c.fps);
+        EXPECT_EQ(view->repaintIntervalMs(), c.intervalMs);
+    }
+
+    common->setGlobalVar("SettingWidget/fps", 10);
+    QTest::qWait(150);  // the last repaint of an earlier test is long past
+    QSignalSpy changed(view->scene(), &QGraphicsScene::changed);
+    QElapsedTimer clock;
+    clock.start();
+    int requests = 0;
+    while (clock.elapsed() < 450) {
+        view->recv_msg("UPDATE_SCENE", nullptr);
+        ++requests;
+        QTest::qWait(10);
+    }
+    QTest::qWait(150);
+    // 0, 100, ..., 400 ms, and the one held back at the end: about six, however slow the loop.
+    EXPECT_GE(changed.count(), 2);
+    EXPECT_LE(changed.count(), 7) << requests << " requests";
+
+    // Held back, then the preview goes off: the held repaint does not happen.
+    QTest::qWait(150);
+    changed.clear();
+    view->recv_msg("UPDATE_SCENE", nullptr);
+    QTest::qWait(20);
+    EXPECT_EQ(changed.count(), 1);
+    view->recv_msg("UPDATE_SCENE", nullptr);
+    common->setGlobalVar("ControlBar/isPre", false);
+    QTest::qWait(200);
+    EXPECT_EQ(changed.count(), 1);
+
+    common->setGlobalVar("SettingWidget/fps", QVariant());
+    common->setGlobalVar("ControlBar/isPre", QVariant());
     view->m_common = nullptr;
 }
 
