@@ -14,8 +14,15 @@ void VoiceWidget::setMeterEnabled(bool on) {
 }
 
 void VoiceWidget::setLevel(qreal level) {
+    // Levels come with every block of sound; most leave the bar as it is.
+    const bool changed = shownRight(level) != shownRight(m_level);
     m_level = level;
-    update();
+    if (changed)
+        update();
+}
+
+int VoiceWidget::shownRight(double level) const {
+    return level == 0 ? 0 : qMin(fillRight(width(), level), width());
 }
 
 int VoiceWidget::fillRight(int width, double level) {

@@ -30,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the painted bar ends for a level (clipped to the widget).
+    int shownRight(double level) const;
+
     double m_level = 0;
     bool m_enabled = true;
 };

@@ -17,9 +17,10 @@ GraphicsView* GraphicsView::m_inst = nullptr;
 namespace {
 // Bounds the fitting loop: 0.8 ^ (1000 / 15) is far below any useful scale.
 constexpr int kMaxFitSteps = 1000;
-// Scene repaints per second when the frame rate is not published or out of range.
-constexpr int kDefaultRepaintRate = 30;
-constexpr int kMaxRepaintRate = 60;
+// Scene repaints per second at most: the recorded frame rate, but not above what a preview
+// needs to follow the screen smoothly. Each repaint of a 1080p preview costs about a millisecond
+// of scaling on the GUI thread and a frame copy on the grabber thread.
+constexpr int kMaxRepaintRate = 15;
 }  // namespace
 
 GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {
@@ -124,7 +125,7 @@ int GraphicsView::repaintIntervalMs() const {
     bool ok = false;
     int rate = fps.toInt(&ok);
     if (!ok || rate < 1 || rate > kMaxRepaintRate)
-        rate = kDefaultRepaintRate;
+        rate = kMaxRepaintRate;
     return 1000 / rate;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPalette>
+#include <QTest>
 #include <cmath>
 
 #include "VoiceWidget.h"
@@ -38,6 +39,46 @@ protected:
     QWidget parent;
     VoiceWidget meter;
 };
+
+// Paint events the meter gets for each new level, shown on screen.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(MeterPicture, OnlyALevelThatMovesTheBarRepaintsIt) {
+    PaintCounter counter;
+    meter.installEventFilter(&counter);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QTest::qWait(20);
+    const struct {
+        double level;
+        bool repaints;
+    } steps[] = {
+        {0.5, true},     // 0 -> 100 px
+        {0.501, false},  // still 100 px
+        {0.51, true},    // 102 px
+        {1.0, true},     // the whole width
+        {2.0, false},    // beyond it: clipped to the same bar
+        {0.0, true},     // silence: the outline alone
+        {0.0, false},
+        {0.001, false},  // under a pixel: nothing drawn either
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.level);
+        counter.paints = 0;
+        meter.setLevel(step.level);
+        QTest::qWait(30);
+        EXPECT_EQ(counter.paints > 0, step.repaints);
+        EXPECT_EQ(meter.level(), step.level);
+    }
+}
 
 bool isGreen(QColor c) { return c.red() < 60 && c.green() > 200 && c.blue() < 60; }
 bool isYellow(QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }

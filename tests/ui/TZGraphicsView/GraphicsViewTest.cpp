@@ -271,8 +271,8 @@ TEST_F(GraphicsViewTest, SceneRepaintFollowsThePreviewSwitchVariable) {
 }
 
 // The mixer asks for a repaint after each request cycle, up to 50 times a second; the scene is
-// repainted at most once per recorded frame, and a request held back is served when the frame's
-// time is up unless the preview was switched off meanwhile.
+// repainted at most once per recorded frame and 15 times a second, and a request held back is
+// served when the interval is up unless the preview was switched off meanwhile.
 TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
     ICommon* common = fixtureCommon();
     ASSERT_NE(common, nullptr);
@@ -281,7 +281,7 @@ TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
     const struct {
         QVariant fps;
         int intervalMs;
-    } cases[] = {{10, 100}, {QVariant(), 33}, {0, 33}, {"x", 33}, {500, 33}};
+    } cases[] = {{10, 100}, {5, 200}, {30, 66}, {QVariant(), 66}, {0, 66}, {"x", 66}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps.toString().toStdString());
         common->setGlobalVar("SettingWidget/fps", c.fps);
