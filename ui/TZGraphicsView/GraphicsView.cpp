@@ -17,10 +17,10 @@ GraphicsView* GraphicsView::m_inst = nullptr;
 namespace {
 // Bounds the fitting loop: 0.8 ^ (1000 / 15) is far below any useful scale.
 constexpr int kMaxFitSteps = 1000;
-// Scene repaints per second at most: the recorded frame rate, but not above what a preview
-// needs to follow the screen smoothly. Each repaint of a 1080p preview costs about a millisecond
-// of scaling on the GUI thread and a frame copy on the grabber thread.
-constexpr int kMaxRepaintRate = 15;
+// Scene repaints per second at most: the recorded frame rate, but no more than a preview needs
+// to follow the screen. Each repaint of a 1080p preview costs about a millisecond of scaling on
+// the GUI thread and a frame copy on the grabber thread.
+constexpr int kMaxRepaintRate = 10;
 }  // namespace
 
 GraphicsView::GraphicsView(QWidget* parent) : QGraphicsView(parent) {

@@ -28,7 +28,7 @@ public:
     QWidget* get_widget() override { return this; }
 
     // Repaints the whole scene unless the preview is switched off ("ControlBar/isPre" false),
-    // at most once per recorded frame ("SettingWidget/fps") and 15 times a second: the mixer
+    // at most once per recorded frame ("SettingWidget/fps") and 10 times a second: the mixer
     // asks after each of its request cycles, up to 50 times a second, and a request that comes
     // too soon is served when the interval is up.
     virtual void update_scence();

@@ -264,14 +264,14 @@ TEST_F(GraphicsViewTest, SceneRepaintFollowsThePreviewSwitchVariable) {
         common->setGlobalVar("ControlBar/isPre", c.isPre);
         QSignalSpy changed(view->scene(), &QGraphicsScene::changed);
         view->recv_msg("UPDATE_SCENE", nullptr);
-        QTest::qWait(50);
+        QTest::qWait(view->repaintIntervalMs() + 50);  // a repaint may wait for its interval
         EXPECT_EQ(!changed.isEmpty(), c.repaints);
     }
     view->m_common = nullptr;
 }
 
 // The mixer asks for a repaint after each request cycle, up to 50 times a second; the scene is
-// repainted at most once per recorded frame and 15 times a second, and a request held back is
+// repainted at most once per recorded frame and 10 times a second, and a request held back is
 // served when the interval is up unless the preview was switched off meanwhile.
 TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
     ICommon* common = fixtureCommon();
@@ -281,7 +281,7 @@ TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
     const struct {
         QVariant fps;
         int intervalMs;
-    } cases[] = {{10, 100}, {5, 200}, {30, 66}, {QVariant(), 66}, {0, 66}, {"x", 66}};
+    } cases[] = {{5, 200}, {8, 125}, {10, 100}, {30, 100}, {QVariant(), 100}, {0, 100}, {"x", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps.toString().toStdString());
         common->setGlobalVar("SettingWidget/fps", c.fps);
