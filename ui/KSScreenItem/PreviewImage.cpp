@@ -117,6 +117,9 @@ void PreviewImage::reset(const QSize& frameSize) {
     while (m_shrink > 1 && pictureFor(m_frameSize, m_shrink).isNull())
         m_shrink /= 2;
     m_image = pictureFor(m_frameSize, m_shrink);
+    // Black until the first frame: a view repainted before it shows no stale memory.
+    if (!m_image.isNull())
+        m_image.fill(Qt::black);
     m_painted = true;
 }
 

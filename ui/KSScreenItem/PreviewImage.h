@@ -22,8 +22,8 @@ public:
     PreviewImage(const PreviewImage&) = delete;
     PreviewImage& operator=(const PreviewImage&) = delete;
 
-    // Frames of frameSize from now on; a new picture, 32-bit RGB, contents undefined (null for an
-    // empty size).
+    // Frames of frameSize from now on; a new picture, 32-bit RGB, black (null for an empty
+    // size).
     void reset(const QSize& frameSize);
     // Copies one frame (B, G, R, X; stride width × 4) in and tells whether it did. Not copied: a
     // frame whose length is not the frame size's (it belongs to another capture size), and any

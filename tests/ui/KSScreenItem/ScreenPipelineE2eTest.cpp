@@ -6,11 +6,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QRect>
+#include <QStyleOptionGraphicsItem>
+#include <QGraphicsItem>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <vector>
 
+#include "FakeSkins.h"
 #include "ICaptureBase.h"
 #include "IItem.h"
 #include "LoadedPipeline.h"
@@ -229,6 +235,67 @@ TEST_F(ScreenPipeline, CursorIsDrawnOnlyWhileTheSettingAsksForIt) {
     const std::vector<FrameFacts> frames = sink.frames();
     for (size_t i = seen + 4; i < frames.size(); ++i) {
         EXPECT_FALSE(frames[i].hasCursorColour) << i;
+    }
+}
+
+// The preview as the view shows it at 40 %: the picture is kept at half the captured size once
+// it has been painted that small, and each painted picture shows the client's quadrants where
+// they are on the screen, in their colours, and a live counter.
+TEST_F(ScreenPipeline, PreviewShowsTheCapturedAreaAtTheSizeTheViewPaintsIt) {
+    static FakeSkinManager skins;  // the item keeps the pointer until its next capture
+    skins.mainWindow.visible.store(true);
+    ASSERT_TRUE(item()->recv_msg("SKIN_MANAGER", &skins));
+    bool on = true;
+    ASSERT_TRUE(item()->recv_msg("SWITCH_PREVIEW", &on));
+    FrameSink sink(common(), kMovieRect.width(), kMovieRect.height());
+    startCapture(kMovieRect, sink);
+
+    IItem* screen = dynamic_cast<IItem*>(item());
+    ASSERT_NE(screen, nullptr);
+    constexpr double kScale = 0.4;
+    const QSize shown(qRound(kMovieRect.width() * kScale), qRound(kMovieRect.height() * kScale));
+    const auto paintPreview = [&] {
+        QImage view(shown, QImage::Format_RGB32);
+        view.fill(Qt::black);
+        QPainter painter(&view);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(kScale, kScale);
+        QStyleOptionGraphicsItem option;
+        screen->item()->paint(&painter, &option, nullptr);
+        return view;
+    };
+    const auto near = [](QRgb got, unsigned want) {
+        return std::abs(qRed(got) - qRed(want)) <= 8 && std::abs(qGreen(got) - qGreen(want)) <= 8 &&
+               std::abs(qBlue(got) - qBlue(want)) <= 8;
+    };
+    const auto at = [&](const QImage& view, int frameX, int frameY) {
+        return view.pixel(qRound(frameX * kScale), qRound(frameY * kScale));
+    };
+
+    // Painted as each frame comes, until the counter has moved on a shrunk picture.
+    QImage first, last;
+    ASSERT_TRUE(runUntil([&] {
+        // The first paint sets the size; a half-size picture holds a frame written at that size.
+        if (screen->image()->size() != kMovieRect.size() / 2) {
+            paintPreview();
+            return false;
+        }
+        const QImage view = paintPreview();
+        if (first.isNull())
+            first = view;
+        last = view;
+        return at(first, kCounterX, kCounterY) != at(last, kCounterX, kCounterY);
+    }));
+    stopAndExpectEveryNodeHome();
+    skins.mainWindow.visible.store(false);
+    item()->recv_msg("SKIN_MANAGER", nullptr);
+
+    for (const QImage& view : {first, last}) {
+        EXPECT_TRUE(near(at(view, kRedX, kRedY), PaintClient::kRed));
+        EXPECT_TRUE(near(at(view, kGreenX, kGreenY), PaintClient::kGreen));
+        EXPECT_TRUE(near(at(view, kBlueX, kBlueY), PaintClient::kBlue));
+        EXPECT_TRUE(near(at(view, kWhiteX, kWhiteY), PaintClient::kWhite));
+        EXPECT_TRUE(near(at(view, 5, 5), 0)) << "the margin around the client is the black root";
     }
 }
 
