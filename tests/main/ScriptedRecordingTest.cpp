@@ -8,9 +8,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -19,6 +16,7 @@
 #include <memory>
 
 #include "DisplayServer.h"
+#include "MovieFile.h"
 #include "ProgramRun.h"
 
 namespace {
@@ -26,34 +24,6 @@ namespace {
 // Generous: the program loads every plug-in on a shared, noisy machine; the program's own
 // watchdog ends it after duration + 30 s.
 constexpr int kRunLimitMs = 120000;
-
-struct Probe {
-    QString videoCodec, audioCodec;
-    int width = 0, height = 0;
-    double seconds = 0;
-};
-
-Probe probe(const QString& file) {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height",
-                   "-show_entries", "format=duration", "-of", "json", file});
-    ffprobe.waitForFinished(30000);
-    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-    Probe result;
-    for (const QJsonValue& value : root.value("streams").toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (stream.value("codec_type").toString() == "video") {
-            result.videoCodec = stream.value("codec_name").toString();
-            result.width = stream.value("width").toInt();
-            result.height = stream.value("height").toInt();
-        } else if (stream.value("codec_type").toString() == "audio") {
-            result.audioCodec = stream.value("codec_name").toString();
-        }
-    }
-    result.seconds = root.value("format").toObject().value("duration").toString().toDouble();
-    return result;
-}
 
 quint16 free_port() {
     QTcpServer probe;
@@ -168,7 +138,7 @@ TEST_P(FileRecordingTest, SavesAThreeSecondH264AacMovie) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("saved: " + path)) << run.out.toStdString();
 
-    const Probe movie = probe(path);
+    const MovieFile movie = MovieFile::read(path);
     EXPECT_EQ(movie.videoCodec, "h264");
     EXPECT_EQ(movie.audioCodec, "aac");
     EXPECT_EQ(movie.width, row.width);
@@ -224,7 +194,7 @@ TEST_F(ScriptedRecordingTest, StreamsToAnRtmpServer) {
 
     const QString received = find_file(server.recordings(), "scripted*.flv");
     ASSERT_FALSE(received.isEmpty()) << "nginx recorded nothing";
-    EXPECT_EQ(probe(received).videoCodec, "h264");
+    EXPECT_EQ(MovieFile::read(received).videoCodec, "h264");
 }
 
 TEST_F(ScriptedRecordingTest, ALostStreamEndsWithStatus4) {
