@@ -160,6 +160,7 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     }
     if (!storeTarget(info, target))
         return false;
+    m_endReport.prepare(live ? report : target, live);
     QByteArray reportUtf8 = report.toUtf8();
     send_msg("KSNetWork", "REPORT_VERSION", reportUtf8.data());
 
@@ -253,6 +254,7 @@ GXMemNode* Encode::createNode(int len, int kind) {
 
 void Encode::start(int*) {
     GXAV_Start(this, 0);
+    m_endReport.started();
     if (m_video)
         m_video->start(nullptr);
     if (m_audio)
@@ -263,6 +265,7 @@ void Encode::start(int*) {
 
 void Encode::pause() {
     GXAV_Pause(this, 0);
+    m_endReport.paused();
     if (m_audio)
         m_audio->pause();
     if (m_video)
@@ -273,6 +276,7 @@ void Encode::pause() {
 
 void Encode::resume() {
     GXAV_Resume(this, 0);
+    m_endReport.resumed();
     if (m_audio)
         m_audio->resume();
     if (m_video)
@@ -291,6 +295,9 @@ void Encode::stop() {
         m_video->stop();
     if (m_log)
         m_log->log("end encode ... ");
+    // The file is complete now; the host tells the user where it went (or why it failed).
+    if (std::optional<RecordingEnd> end = m_endReport.stopped())
+        send_msg("TZMain", "RECORDING_ENDED", &*end);
 }
 
 bool Encode::H_VideoData(void* data, int, void* context) {
@@ -336,6 +343,7 @@ void Encode::reportOutputFailure(const QString& text) {
     // This runs on a library thread; the control bar's stop joins those very threads, so the
     // report (and with it the stop) goes to the owner thread.
     m_relay->post([this, text] {
+        m_endReport.failed(text);
         send_msg("KSControlBar", "STOP", nullptr);
         QByteArray utf8 = text.toUtf8();
         send_msg("KSStateBar", "UPDATE_STATE", utf8.data());

@@ -7,6 +7,7 @@
 #include "GX_MovieInfo.h"
 #include "ICaptureBase.h"
 #include "ProgressReport.h"
+#include "RecordingEndReport.h"
 
 class OwnerThreadRelay;
 struct GXMemNode;
@@ -65,4 +66,5 @@ private:
 
     OwnerThreadRelay* m_relay;  // never deleted while a recording may call back
     ProgressReport m_progress;
+    RecordingEndReport m_endReport;  // owner thread
 };

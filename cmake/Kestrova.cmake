@@ -12,7 +12,9 @@
 include(GNUInstallDirs)
 
 set(KESTROVA_APP_DIR ${CMAKE_BINARY_DIR}/app)
-set(KESTROVA_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kestrova)
+# lib/, not the multiarch library folder: a program's private tree (FHS), the same whatever the
+# prefix.
+set(KESTROVA_INSTALL_DIR lib/kestrova)
 
 # The program itself.
 function(kestrova_place_program target)

@@ -14,6 +14,11 @@ CommandLine::CommandLine(const QStringList& arguments)
     m_parser.addOption(help);
     const QCommandLineOption version = m_parser.addVersionOption();
     m_parser.addOption(m_listModules);
+    const QCommandLineOption startRecording(
+        QStringLiteral("start-recording"),
+        QStringLiteral("Open the window and start recording at once, with the settings "
+                       "panel's choices and count-down."));
+    m_parser.addOption(startRecording);
     RecordRequest::add_options(m_parser);
 
     if (!m_parser.parse(arguments)) {
@@ -34,6 +39,12 @@ CommandLine::CommandLine(const QStringList& arguments)
     } else if (RecordRequest::mentioned(m_parser)) {
         m_record = RecordRequest::from(m_parser, &m_error);
         m_action = m_error.isEmpty() ? Action::Record : Action::Error;
+        if (m_action == Action::Record && m_parser.isSet(startRecording)) {
+            m_action = Action::Error;
+            m_error = QStringLiteral("--start-recording and --record exclude each other.");
+        }
+    } else {
+        m_startRecording = m_parser.isSet(startRecording);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     QString error_text() const { return m_error; }
     // Valid when action() is Record.
     const RecordRequest& record_request() const { return m_record; }
+    // Run: press start as soon as the window is ready (the desktop entry's "Record the screen
+    // now"), with the settings panel's choices and count-down.
+    bool start_recording() const { return m_startRecording; }
 
 private:
     QCommandLineParser m_parser;
@@ -27,4 +30,5 @@ private:
     Action m_action;
     QString m_error;
     RecordRequest m_record;
+    bool m_startRecording = false;
 };

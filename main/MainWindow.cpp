@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "AboutWidget.h"
+#include "DesktopNotifier.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
 #include "IConfig.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent, TZMain* host)
     });
     m_host->start_plugins();
     Upgrader::relocate(m_host->m_common);
+    m_notifier = new DesktopNotifier(m_host->m_log, this);
     build_menus();
     place_plugin_widgets();
     setWindowTitle(QStringLiteral("Kestrova"));
@@ -71,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent, TZMain* host)
     connect(relay, &TZNotification::hook_freq_error, this, &MainWindow::slot_showFreqError);
     connect(relay, &TZNotification::mic_not_found, this, &MainWindow::slot_micNotFound);
     connect(relay, &TZNotification::sg_encode_error, this, &MainWindow::slot_encodeError);
+    connect(relay, &TZNotification::sg_recording_ended, m_notifier,
+            &DesktopNotifier::recording_ended);
 }
 
 void MainWindow::setup_form() {
@@ -116,6 +120,17 @@ void MainWindow::build_menus() {
     m_normalAction->setCheckable(true);
     m_normalAction->setChecked(true);
     connect(m_normalAction, &QAction::triggered, this, &MainWindow::slot_showWindow);
+    view->addSeparator();
+    QAction* notices = view->addAction(tr("录制结束时通知"));
+    notices->setObjectName(QStringLiteral("notificationsAction"));
+    notices->setCheckable(true);
+    const QVariant noticesOn = m_host->m_config->read(DesktopNotifier::kSettingKey);
+    notices->setChecked(noticesOn.isNull() || noticesOn.toBool());
+    m_notifier->setEnabled(notices->isChecked());
+    connect(notices, &QAction::toggled, this, [this](bool on) {
+        m_notifier->setEnabled(on);
+        m_host->m_config->write(DesktopNotifier::kSettingKey, on);
+    });
 
     QMenu* help = bar->addMenu(tr("&帮助(H)"));
     QAction* about = help->addAction(tr("&关于"));

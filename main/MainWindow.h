@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 class AboutWidget;
+class DesktopNotifier;
 class IPlugin;
 class ISkin;
 class PluginMenu;
@@ -36,6 +37,7 @@ public:
     bool isMiniMode() const { return m_isMini; }
     QAction* miniAction() const { return m_miniAction; }
     QAction* normalAction() const { return m_normalAction; }
+    DesktopNotifier* notifier() const { return m_notifier; }
     PluginMenu* pluginMenu() const { return m_pluginMenu; }
     // Created on first use; null before.
     UpdateWidget* updateWidget() const { return m_updateWidget; }
@@ -85,6 +87,7 @@ private:
     QAction* m_miniAction = nullptr;
     QAction* m_normalAction = nullptr;
     bool m_isMini = false;
+    DesktopNotifier* m_notifier = nullptr;
 
     QRect m_windowGeometry;       // the skin's geometry before mini mode; null until then
     ISkin* m_settingSkin = nullptr;

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -49,8 +50,12 @@ QString read_style_sheet() {
     return QCoreApplication::translate("main", file.readAll().constData());
 }
 
+// The control bar chooses the full screen 100 ms after its init; a start comes after that.
+constexpr int kStartSettleMs = 400;
+
 // request: a scripted recording to make, or null for the interactive program.
-int run(int argc, char* argv[], const RecordRequest* request) {
+// startRecording: the interactive program presses start once it is ready.
+int run(int argc, char* argv[], const RecordRequest* request, bool startRecording = false) {
     std::unique_ptr<RecordWatchdog> watchdog;
     std::unique_ptr<DisplayPreflight> preflight;
     if (request) {
@@ -123,6 +128,10 @@ int run(int argc, char* argv[], const RecordRequest* request) {
     if (request) {
         script = std::make_unique<ScriptedRecording>(host, *request, watchdog.get());
         script->begin();
+    } else if (startRecording) {
+        QTimer::singleShot(kStartSettleMs, &app, [host] {
+            host->send_msg("KSControlBar", "START_PAUSE", nullptr);
+        });
     }
     const int status = app.exec();
     return script ? script->exit_code() : status;
@@ -158,5 +167,5 @@ int main(int argc, char* argv[]) {
         case CommandLine::Action::Run:
             break;
     }
-    return run(argc, argv, nullptr);
+    return run(argc, argv, nullptr, options.start_recording());
 }

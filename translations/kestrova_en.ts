@@ -267,6 +267,51 @@ Please select the recording area again!</translation>
     </message>
 </context>
 <context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>直播失败</source>
+        <translation>Live stream failed</translation>
+    </message>
+    <message>
+        <source>录制失败</source>
+        <translation>Recording failed</translation>
+    </message>
+    <message>
+        <source>直播已结束</source>
+        <translation>Live stream ended</translation>
+    </message>
+    <message>
+        <source>录制已保存</source>
+        <translation>Recording saved</translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation>%1
+%2</translation>
+    </message>
+    <message>
+        <source>%1
+时长 %2</source>
+        <translation>%1
+Length %2</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>file missing</translation>
+    </message>
+    <message>
+        <source>%1
+时长 %2，大小 %3</source>
+        <translation>%1
+Length %2, size %3</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>&amp;设置(S)</source>
@@ -287,6 +332,10 @@ Please select the recording area again!</translation>
     <message>
         <source>&amp;正常显示</source>
         <translation>&amp;Normal view</translation>
+    </message>
+    <message>
+        <source>录制结束时通知</source>
+        <translation>Notify when a recording ends</translation>
     </message>
     <message>
         <source>&amp;帮助(H)</source>

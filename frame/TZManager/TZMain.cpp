@@ -112,6 +112,8 @@ int TZMain::recv_msg(const char* msg, void* payload) {
     }
     if (name == "ENCODE_ERROR")
         relay->notify(QString::fromLatin1(name), payload);
+    if (name == "RECORDING_ENDED")
+        relay->notify(QString::fromLatin1(name), payload);
     if (name == "SWITCH_AREO" && payload) {
         const bool enable = *static_cast<bool*>(payload);
         on_gui_thread([window, enable] { window->enableAero(enable); });

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "IBase.h"
+#include "KestrovaVersion.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@ class TZManager;
 class TZMain : public IBase {
 public:
     static constexpr const char* kAppName = "Kestrova";
-    static constexpr const char* kAppVersion = "3.5.6";
+    static constexpr const char* kAppVersion = KESTROVA_VERSION;  // from project()
 
     // Created on first use (loads the core plug-ins), never destroyed.
     static TZMain* instance();

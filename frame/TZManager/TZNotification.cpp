@@ -21,5 +21,7 @@ void TZNotification::notify(const QString& name, void* payload) {
         emit sg_init_string(*static_cast<QString*>(payload));
     } else if (name == QLatin1String("ENCODE_ERROR")) {
         emit sg_encode_error(*static_cast<QString*>(payload));
+    } else if (name == QLatin1String("RECORDING_ENDED")) {
+        emit sg_recording_ended(*static_cast<RecordingEnd*>(payload));
     }
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "RecordingEnd.h"
+
 // Carries bus events onto the GUI thread: it lives in the thread that first asks for it (main
 // creates it before anything else), so signals emitted from a capture or encoder thread reach
 // their GUI receivers queued, with copied arguments.
@@ -24,6 +26,7 @@ signals:
     void mic_not_found();
     void sg_init_string(QString text);
     void sg_encode_error(QString text);
+    void sg_recording_ended(RecordingEnd end);
 
 private:
     TZNotification();

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "FileLog.h"
+#include "LogRetention.h"
 
 IBase* LogManager::m_inst = nullptr;
 
@@ -24,6 +25,17 @@ ILog* LogManager::registerLogModule(const char* name) {
     m_logFile = sink->setFilePath(m_logDir.c_str());
     ILog* registered = sink.get();
     m_modules.emplace(name, std::move(sink));
+
+    // The program registers its sinks once, at start: the time to drop logs past keeping.
+    const std::vector<std::string> removed =
+        LogRetention::removeExpired(m_logDir, name, now());
+    if (!removed.empty()) {
+        std::string names;
+        for (const std::string& file : removed)
+            names += (names.empty() ? "" : ", ") + file;
+        registered->log_f("removed %d log files older than %d days: %s", int(removed.size()),
+                          LogRetention::kKeepDays, names.c_str());
+    }
     return registered;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@ public:
 protected:
     // Makes the sink of a newly registered module (tests give it a fixed clock).
     virtual std::unique_ptr<ILog> makeSink(const char* name);
+    // The time that decides which daily logs are past keeping when a module registers.
+    virtual std::time_t now() const { return std::time(nullptr); }
 
 private:
     ILog* findSink(const char* name);
