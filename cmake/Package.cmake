@@ -8,12 +8,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestrova developers")
 set(CPACK_PACKAGE_CONTACT "The Kestrova developers <dev@kestrova.io>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen recorder and live streamer")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kestrova records the whole screen or a dragged rectangle with the microphone and the\n"
-    "system sound into H.264 and AAC movies (MP4 or FLV), or streams them to an RTMP server.\n"
-    "It shows a live preview, the elapsed time and the audio levels, can pause, count down\n"
-    "and stop after a set time, and is driven by buttons, global hot keys, a tray icon or\n"
-    "the command line.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Kestrova records the whole screen or a dragged rectangle with the\n"
+    "microphone and the system sound into H.264 and AAC movies (MP4 or FLV),\n"
+    "or streams them to an RTMP server. It shows a live preview, the elapsed\n"
+    "time and the audio levels, can pause, count down and stop after a set\n"
+    "time, and is driven by buttons, global hot keys, a tray icon or the\n"
+    "command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -31,4 +32,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# scripts/package.sh builds first; cpack's own install must not build the tests again.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 include(CPack)
