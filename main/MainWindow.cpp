@@ -215,6 +215,7 @@ void MainWindow::slot_showMiniMode(bool mini) {
                            kMiniHeight);
         m_host->send_msg("KSControlBar", "STOP_PREVIEW", nullptr);
         m_host->send_msg("KSControlBar", "SHOW_MINIMODE", nullptr);
+        fit_mini_height(true);
         m_isMini = true;
     } else {
         centralWidget()->show();
@@ -223,10 +224,39 @@ void MainWindow::slot_showMiniMode(bool mini) {
         outer->setMaximumSize(10000, 10000);
         outer->setMinimumSize(0, 0);
         outer->setGeometry(m_windowGeometry);
+        fit_mini_height(false);
         m_isMini = false;
         m_host->send_msg("KSControlBar", "SHOW_WINDOWMODE", nullptr);
     }
     m_host->m_config->write("MiniMode", m_isMini);
+}
+
+void MainWindow::fit_mini_height(bool mini) {
+    // 198 pixels leave the window 150 below the skin's title and shadow; the menu, the control
+    // bar and the status bar need more with the tool bar's frame and item margins, and the status
+    // bar then covered the control bar's bottom or was pushed past the window's edge. In mini
+    // mode the tool bar goes without them (a style sheet, because the tool bar sets its layout's
+    // margins again at every style change).
+    if (QToolBar* tools = findChild<QToolBar*>())
+        tools->setStyleSheet(mini ? QStringLiteral("QToolBar { border: 0px; padding: 0px; }")
+                                  : QString());
+    if (mini) {
+        // Where the texts' font is taller (Chinese) even that is not enough: the window grows
+        // until the status bar fits. Checked once the event loop runs, when the style sheets
+        // are applied and the window is laid out inside its skin.
+        QTimer::singleShot(0, this, [this] {
+            ISkin* skin = own_skin();
+            if (!m_isMini || !skin)
+                return;
+            QWidget* outer = skin->widget_item();
+            const int needed = outer->height() - height() + minimumSizeHint().height();
+            if (needed <= outer->height())
+                return;
+            const QRect desk = m_host->m_common->deskRect();
+            outer->setFixedSize(kMiniWidth, needed);
+            outer->move(desk.width() - kMiniWidth, desk.height() - needed);
+        });
+    }
 }
 
 void MainWindow::slot_showMiniMode() {

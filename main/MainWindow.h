@@ -79,6 +79,8 @@ private:
     void place_first_geometry();
     ISkin* own_skin();
     void watch_skin_window();
+    // Mini mode's fixed height holds the menu, control bar and status bar only this way.
+    void fit_mini_height(bool mini);
     void minimised_to_tray();
 
     TZMain* m_host;

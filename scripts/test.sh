@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite in build/, then the
 # tests labelled "tsan" (pools, queues) in a ThreadSanitizer build (build-tsan/) and those
-# labelled "asan" in an AddressSanitizer build (build-asan/). Tests that need real servers
+# labelled "asan" in an AddressSanitizer build (build-asan/), and the Debian package
+# (tests/package/package_test.sh). Tests that need real servers
 # (X, sound, RTMP, HTTP) start and stop their own, on loopback, under a temporary folder.
 #
 #   scripts/test.sh              everything
@@ -17,6 +18,9 @@ jobs=$(nproc)
 echo "== tests =="
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 [ $# -eq 0 ] || exit 0
+
+# Builds, checks, installs, runs and purges the Debian package (needs root or sudo for apt).
+"$root/tests/package/package_test.sh"
 
 # sanitizer_pass NAME SANITIZER: builds only the tests labelled NAME with -fsanitize=SANITIZER
 # and runs them.

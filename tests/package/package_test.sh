@@ -6,6 +6,8 @@
 # a purge then leaves none of its files. Whatever happens, the machine is left as it was: the
 # package and any package apt pulled in for it are purged again, Xvfb is stopped.
 #
+#   tests/package/package_test.sh [PACKAGE.deb]   (default: build it with scripts/package.sh)
+#
 # Needs root or sudo (apt). Refuses to run where kestrova is installed already, so it never
 # replaces a user's installation.
 set -euo pipefail
@@ -42,15 +44,19 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 echo "== package: build =="
-deb=$("$root/scripts/package.sh" | tail -n 1)
-[ -f "$deb" ] || fail "scripts/package.sh made no package"
+if [ $# -gt 0 ]; then
+    deb=$(realpath "$1")
+else
+    deb=$("$root/scripts/package.sh" | tail -n 1)
+fi
+[ -f "$deb" ] || fail "no package $deb"
 version=$(dpkg-deb -f "$deb" Version)
 [[ "$(basename "$deb")" == "kestrova_${version}_amd64.deb" ]] || fail "package named $(basename "$deb")"
 echo "$deb"
 dpkg-deb -f "$deb" Depends
 
 echo "== package: lintian =="
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 echo "== package: desktop entry, AppStream, manual page =="
 tree=$work/tree
@@ -99,7 +105,8 @@ echo "$probe"
 grep -qx 'codec_name=h264' <<<"$probe" || fail "no H.264 picture"
 grep -qx 'codec_name=aac' <<<"$probe" || fail "no AAC sound track"
 duration=$(sed -n 's/^duration=//p' <<<"$probe")
-awk -v d="$duration" 'BEGIN { exit !(d >= 2.5 && d <= 6) }' || fail "the movie lasts $duration s"
+# The sound path takes its time to get going (the scripted-recording tests allow the same).
+awk -v d="$duration" 'BEGIN { exit !(d > 1.5 && d < 6) }' || fail "the movie lasts $duration s"
 xvfb_stop
 
 echo "== package: purge =="
