@@ -240,23 +240,30 @@ void MainWindow::fit_mini_height(bool mini) {
     if (QToolBar* tools = findChild<QToolBar*>())
         tools->setStyleSheet(mini ? QStringLiteral("QToolBar { border: 0px; padding: 0px; }")
                                   : QString());
-    if (mini) {
-        // Where the texts' font is taller (Chinese) even that is not enough: the window grows
-        // until the status bar fits. Checked once the event loop runs, when the style sheets
-        // are applied and the window is laid out inside its skin.
-        QTimer::singleShot(0, this, [this] {
-            ISkin* skin = own_skin();
-            if (!m_isMini || !skin)
-                return;
-            QWidget* outer = skin->widget_item();
-            const int needed = outer->height() - height() + minimumSizeHint().height();
-            if (needed <= outer->height())
-                return;
-            const QRect desk = m_host->m_common->deskRect();
-            outer->setFixedSize(kMiniWidth, needed);
-            outer->move(desk.width() - kMiniWidth, desk.height() - needed);
-        });
-    }
+    if (mini)
+        QTimer::singleShot(0, this, &MainWindow::grow_mini_to_fit);
+}
+
+void MainWindow::grow_mini_to_fit() {
+    // Where the texts' font is taller (Chinese) even that is not enough: the window grows until
+    // the status bar fits. Run whenever the window's layout changes (style sheets, fonts).
+    ISkin* skin = m_isMini ? own_skin() : nullptr;
+    if (!skin || !isVisible())
+        return;
+    QWidget* outer = skin->widget_item();
+    const int needed = outer->height() - height() + minimumSizeHint().height();
+    if (needed <= outer->height())
+        return;
+    const QRect desk = m_host->m_common->deskRect();
+    outer->setFixedSize(kMiniWidth, needed);
+    outer->move(desk.width() - kMiniWidth, desk.height() - needed);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest && m_isMini)
+        grow_mini_to_fit();
+    return handled;
 }
 
 void MainWindow::slot_showMiniMode() {

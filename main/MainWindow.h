@@ -68,6 +68,7 @@ public slots:
     void slot_showWindow(bool checked);
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +82,7 @@ private:
     void watch_skin_window();
     // Mini mode's fixed height holds the menu, control bar and status bar only this way.
     void fit_mini_height(bool mini);
+    void grow_mini_to_fit();
     void minimised_to_tray();
 
     TZMain* m_host;

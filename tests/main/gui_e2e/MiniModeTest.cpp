@@ -1,5 +1,8 @@
-// Mini mode on the real plug-ins: the small window at the bottom right must still show the
-// whole control bar and the whole status bar.
+// Mini mode on the real plug-ins: the small window at the bottom right must hold the whole
+// control bar and, below it, the whole status bar (the window's fixed height once gave them
+// 3 pixels less than they need, and the status bar was laid over the control bar's bottom).
+
+#include <cstdio>
 
 #include "GuiTest.h"
 
@@ -29,7 +32,7 @@ TEST_F(MiniModeTest, ShowsTheWholeStatusBarBelowTheWholeControlBar) {
     ASSERT_TRUE(waitFor([&] {
         frame = window("Kestrova");
         status = widget("statusBar");
-        bar = widget("groupBox_control");
+        bar = widget("ControlBar");
         time = widget("lcd_time");
         return frame.found() && status.found() && bar.found() && time.found() &&
                frame.rect.contains(status.rect) && status.rect.contains(time.rect) &&
@@ -37,6 +40,8 @@ TEST_F(MiniModeTest, ShowsTheWholeStatusBarBelowTheWholeControlBar) {
     })) << qPrintable(describe("window", frame.rect) + describe("status bar", status.rect) +
                       describe("control bar", bar.rect) + describe("time", time.rect));
     EXPECT_GE(frame.rect.height(), 198);
+    std::printf("mini mode: %dx%d, status bar %d px high\n", frame.rect.width(),
+                frame.rect.height(), status.rect.height());
     shot("mini-mode");
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
+#include <utility>
 
 #include "GuiTest.h"
 #include "NotificationBus.h"
@@ -71,13 +72,15 @@ protected:
         return text;
     }
 
-    // Records about two seconds with the buttons; the movie's path, empty on failure.
+    // Records about two seconds with the buttons; the new movie's path, empty on failure.
     QString recordTwoSeconds() {
         if (!click("tb_start_pause") || !waitFor([this] { return isRecording(); }) ||
             !waitForElapsed(2) || !click("tb_stop") ||
             !waitFor([this] { return isIdle() && !savedFolder().isEmpty(); }))
             return QString();
-        const QStringList saved = movies(savedFolder());
+        QStringList saved = movies(savedFolder());
+        for (const QString& old : std::exchange(m_recorded, saved))
+            saved.removeAll(old);
         return saved.size() == 1 ? saved[0] : QString();
     }
 
@@ -85,6 +88,7 @@ protected:
     QTemporaryDir m_bin;
     std::unique_ptr<ScopedEnv> m_busEnv;
     std::unique_ptr<ScopedEnv> m_pathEnv;
+    QStringList m_recorded;  // movies of the earlier recordings
 };
 
 TEST_F(NotificationTest, ASavedRecordingIsAnnouncedAndItsActionOpensTheFolder) {
