@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "RemoteControlClient.h"
+
 CommandLine::CommandLine(const QStringList& arguments)
     : m_listModules(QStringLiteral("list-modules"),
                     QStringLiteral("Load the core plug-ins, list them with their folders, print "
@@ -15,6 +17,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     const QCommandLineOption version = m_parser.addVersionOption();
     m_parser.addOption(m_listModules);
     RecordRequest::add_options(m_parser);
+    RemoteControlClient::add_options(m_parser);
 
     if (!m_parser.parse(arguments)) {
         m_action = Action::Error;
@@ -27,6 +30,12 @@ CommandLine::CommandLine(const QStringList& arguments)
         m_action = Action::Help;
     } else if (m_parser.isSet(version)) {
         m_action = Action::Version;
+    } else if (RemoteControlClient::mentioned(m_parser)) {
+        if (m_parser.isSet(m_listModules) || RecordRequest::mentioned(m_parser))
+            m_error = QStringLiteral("--start-pause, --stop and --status go alone.");
+        else
+            RemoteControlClient::from(m_parser, &m_remote, &m_error);
+        m_action = m_error.isEmpty() ? Action::Remote : Action::Error;
     } else if (m_parser.isSet(m_listModules)) {
         m_action = RecordRequest::mentioned(m_parser) ? Action::Error : Action::ListModules;
         if (m_action == Action::Error)

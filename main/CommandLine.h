@@ -6,12 +6,13 @@
 #include <QStringList>
 
 #include "RecordRequest.h"
+#include "RemoteControlProtocol.h"
 
 // The program's options. They are read before any application object exists, because they
 // decide which one the run needs (--version and --help need no display).
 class CommandLine {
 public:
-    enum class Action { Run, Help, Version, ListModules, Record, Error };
+    enum class Action { Run, Help, Version, ListModules, Record, Remote, Error };
 
     explicit CommandLine(const QStringList& arguments);
 
@@ -20,6 +21,8 @@ public:
     QString error_text() const { return m_error; }
     // Valid when action() is Record.
     const RecordRequest& record_request() const { return m_record; }
+    // Valid when action() is Remote.
+    RemoteControlProtocol::Command remote_command() const { return m_remote; }
 
 private:
     QCommandLineParser m_parser;
@@ -27,4 +30,5 @@ private:
     Action m_action;
     QString m_error;
     RecordRequest m_record;
+    RemoteControlProtocol::Command m_remote = RemoteControlProtocol::Command::Status;
 };

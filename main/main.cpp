@@ -17,6 +17,8 @@
 #include "MainWindow.h"
 #include "ModuleListing.h"
 #include "RecordWatchdog.h"
+#include "RemoteControl.h"
+#include "RemoteControlClient.h"
 #include "ScriptedRecording.h"
 #include "SecondInstanceNotice.h"
 #include "SplashScreen.h"
@@ -119,6 +121,8 @@ int run(int argc, char* argv[], const RecordRequest* request) {
     if (!styleSheet.isEmpty())
         app.setStyleSheet(styleSheet);
 
+    // After the window: a request may come at once and needs the control bar.
+    RemoteControl remote(host);
     std::unique_ptr<ScriptedRecording> script;
     if (request) {
         script = std::make_unique<ScriptedRecording>(host, *request, watchdog.get());
@@ -155,6 +159,8 @@ int main(int argc, char* argv[]) {
             return list_modules(argc, argv);
         case CommandLine::Action::Record:
             return run(argc, argv, &options.record_request());
+        case CommandLine::Action::Remote:
+            return RemoteControlClient::run(options.remote_command());
         case CommandLine::Action::Run:
             break;
     }
