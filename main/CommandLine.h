@@ -20,6 +20,8 @@ public:
     QString error_text() const { return m_error; }
     // Valid when action() is Record.
     const RecordRequest& record_request() const { return m_record; }
+    // The grabber asked for with --capture ("x11" or "portal"); empty: chosen by the session.
+    QString capture() const { return m_capture; }
 
 private:
     QCommandLineParser m_parser;
@@ -27,4 +29,5 @@ private:
     Action m_action;
     QString m_error;
     RecordRequest m_record;
+    QString m_capture;
 };

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A private headless Wayland desktop for tests, everything under one folder:
 # Sway (headless back end, pixman renderer, one 1920×1080 output "HEADLESS-1"), a private session
-# D-Bus, PipeWire + WirePlumber + pipewire-pulse (with a null sink "rec" as the default sink, so
-# "rec.monitor" is the system sound), the permission store, xdg-desktop-portal-wlr (output chosen
-# without a dialog) and xdg-desktop-portal (ScreenCast and Screenshot).
+# D-Bus, PipeWire + WirePlumber + pipewire-pulse (a null sink "rec" as the default sink, so
+# "rec.monitor" is the system sound; a microphone "mic" fed by whatever plays into the null sink
+# "micsink"), the permission store, xdg-desktop-portal-wlr and xdg-desktop-portal (ScreenCast).
 #
-#   wayland_desktop.sh start DIR [--no-portal]
+#   wayland_desktop.sh start DIR [--chooser]
 #       Starts it (about a second) and prints the environment a client needs, one KEY=VALUE per
-#       line (use: eval "$(wayland_desktop.sh start DIR | sed 's/^/export /')"). With
-#       --no-portal neither portal runs: the bus is free for a test's own portal.
+#       line (use: eval "$(wayland_desktop.sh start DIR | sed 's/^/export /')"). The portal picks
+#       the one output without asking, unless --chooser: then every screen-cast session that
+#       has no valid restore token "asks the user", i.e. runs DIR/chooser.sh, which appends a
+#       line to DIR/prompts and answers what DIR/chooser-answer says: the output's name
+#       ("HEADLESS-1", the default) grants, "cancel" cancels the dialog.
 #       Exits non-zero, with everything it started stopped again, when a part does not come up.
 #   wayland_desktop.sh stop DIR
 #       Stops what was started in DIR by the recorded PIDs, in reverse order.
@@ -25,6 +28,9 @@ usage() { echo "usage: $0 start DIR [--no-portal] | stop DIR" >&2; exit 2; }
 command=$1 dir=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+# The readiness checks read the tools' English output.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 parts_in_start_order="dbus sway pipewire wireplumber pipewire-pulse permission-store xdpw xdp"
 
 env_for() {
@@ -56,10 +62,10 @@ stop_all() {
 
 case $command in
 start)
-    portal=1
+    chooser=0
     while [ $# -gt 0 ]; do
         case $1 in
-        --no-portal) portal=0; shift ;;
+        --chooser) chooser=1; shift ;;
         *) usage ;;
         esac
     done
@@ -104,12 +110,22 @@ xwayland disable
 output HEADLESS-1 resolution 1920x1080 position 0 0 bg #204060 solid_color
 default_border none
 CONF
-    cat > "$dir/xdpw.conf" <<CONF
-[screencast]
-output_name=HEADLESS-1
-max_fps=30
-chooser_type=none
-CONF
+    if [ "$chooser" -eq 1 ]; then
+        echo HEADLESS-1 > "$dir/chooser-answer"
+        cat > "$dir/chooser.sh" <<CHOOSER
+#!/bin/sh
+echo asked >> "$dir/prompts"
+answer=\$(cat "$dir/chooser-answer")
+[ "\$answer" = cancel ] && exit 1
+echo "\$answer"
+CHOOSER
+        chmod +x "$dir/chooser.sh"
+        printf '[screencast]\nmax_fps=30\nchooser_type=simple\nchooser_cmd=%s\n' \
+            "$dir/chooser.sh" > "$dir/xdpw.conf"
+    else
+        printf '[screencast]\noutput_name=HEADLESS-1\nmax_fps=30\nchooser_type=none\n' \
+            > "$dir/xdpw.conf"
+    fi
     cc -shared -fPIC -O2 -o "$dir/xdpw-shm-shim.so" "$here/wayland/xdpw-shm-shim.c" -ldl ||
         fail "the xdpw shim build"
 
@@ -137,12 +153,16 @@ CONF
     wait_for wireplumber sh -c 'pw-cli ls Client | grep -q "application.name = \"WirePlumber\""'
     wait_for pipewire-pulse pactl info
     # No sound card here: a null sink is the system's output, its monitor the system sound.
+    # The microphone is the monitor of a second null sink, remapped into a source (Qt offers no
+    # monitors as inputs).
     { pactl load-module module-null-sink sink_name=rec channels=2 rate=48000 &&
-      pactl set-default-sink rec; } > /dev/null 2>&1 || fail "the null sink"
-    wait_for "the default sink" sh -c 'pactl info | grep -q "Default Sink: rec"'
+      pactl set-default-sink rec &&
+      pactl load-module module-null-sink sink_name=micsink channels=2 rate=48000 &&
+      pactl load-module module-remap-source source_name=mic master=micsink.monitor &&
+      pactl set-default-source mic; } > /dev/null 2>&1 || fail "the null sinks"
+    wait_for "the default sink" sh -c '[ "$(pactl get-default-sink)" = rec ]'
 
-    if [ "$portal" -eq 1 ]; then
-        /usr/libexec/xdg-permission-store > "$dir/logs/permission-store.log" 2>&1 &
+    /usr/libexec/xdg-permission-store > "$dir/logs/permission-store.log" 2>&1 &
         started permission-store $!
         wait_for permission-store has_name org.freedesktop.impl.portal.PermissionStore
         LD_PRELOAD=$dir/xdpw-shm-shim.so /usr/libexec/xdg-desktop-portal-wlr -c "$dir/xdpw.conf" \
@@ -155,7 +175,6 @@ CONF
             --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
             org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.ScreenCast \
             string:version | grep -q uint32'
-    fi
     env_for "$dir"
     ;;
 stop)
