@@ -18,6 +18,13 @@ CommandLine::CommandLine(const QStringList& arguments)
     m_parser.addOption(m_listModules);
     RecordRequest::add_options(m_parser);
     RemoteControlClient::add_options(m_parser);
+    const QCommandLineOption capture(
+        QStringLiteral("capture"),
+        QStringLiteral("Capture the screen through x11 (the X root window) or portal (the "
+                       "desktop's screen-cast portal and PipeWire, for Wayland) instead of the "
+                       "one the session and the settings choose."),
+        QStringLiteral("x11|portal"));
+    m_parser.addOption(capture);
 
     if (!m_parser.parse(arguments)) {
         m_action = Action::Error;
@@ -26,6 +33,11 @@ CommandLine::CommandLine(const QStringList& arguments)
         m_action = Action::Error;
         m_error = QStringLiteral("Unexpected argument '%1'.")
                       .arg(m_parser.positionalArguments().constFirst());
+    } else if (m_parser.isSet(capture) && m_parser.value(capture) != QLatin1String("x11") &&
+               m_parser.value(capture) != QLatin1String("portal")) {
+        m_action = Action::Error;
+        m_error = QStringLiteral("--capture must be x11 or portal, not '%1'.")
+                      .arg(m_parser.value(capture));
     } else if (m_parser.isSet(help)) {
         m_action = Action::Help;
     } else if (m_parser.isSet(version)) {
@@ -44,6 +56,8 @@ CommandLine::CommandLine(const QStringList& arguments)
         m_record = RecordRequest::from(m_parser, &m_error);
         m_action = m_error.isEmpty() ? Action::Record : Action::Error;
     }
+    if (m_action != Action::Error)
+        m_capture = m_parser.value(capture);
 }
 
 QString CommandLine::help_text() const {

@@ -23,6 +23,8 @@ public:
     const RecordRequest& record_request() const { return m_record; }
     // Valid when action() is Remote.
     RemoteControlProtocol::Command remote_command() const { return m_remote; }
+    // The grabber asked for with --capture ("x11" or "portal"); empty: chosen by the session.
+    QString capture() const { return m_capture; }
 
 private:
     QCommandLineParser m_parser;
@@ -31,4 +33,5 @@ private:
     QString m_error;
     RecordRequest m_record;
     RemoteControlProtocol::Command m_remote = RemoteControlProtocol::Command::Status;
+    QString m_capture;
 };

@@ -52,7 +52,7 @@ QString read_style_sheet() {
 }
 
 // request: a scripted recording to make, or null for the interactive program.
-int run(int argc, char* argv[], const RecordRequest* request) {
+int run(int argc, char* argv[], const RecordRequest* request, const QString& capture) {
     std::unique_ptr<RecordWatchdog> watchdog;
     std::unique_ptr<DisplayPreflight> preflight;
     if (request) {
@@ -90,6 +90,9 @@ int run(int argc, char* argv[], const RecordRequest* request) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TZMain* host = TZMain::instance();
+    // Read by the screen item when it makes its grabber (after the plug-ins' start-up timers).
+    if (!capture.isEmpty())
+        host->m_common->setGlobalVar("CommandLine/capture", capture);
     if (!host->m_common->check_single_exe(TZMain::kAppName)) {
         delete splash;
         if (request) {
@@ -158,11 +161,11 @@ int main(int argc, char* argv[]) {
         case CommandLine::Action::ListModules:
             return list_modules(argc, argv);
         case CommandLine::Action::Record:
-            return run(argc, argv, &options.record_request());
+            return run(argc, argv, &options.record_request(), options.capture());
         case CommandLine::Action::Remote:
             return RemoteControlClient::run(options.remote_command());
         case CommandLine::Action::Run:
             break;
     }
-    return run(argc, argv, nullptr);
+    return run(argc, argv, nullptr, options.capture());
 }
