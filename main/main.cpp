@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "CrashHandler.h"
+#include "DesktopLimits.h"
 #include "DisplayPreflight.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
@@ -124,6 +125,7 @@ int run(int argc, char* argv[], const RecordRequest* request, const QString& cap
     if (!styleSheet.isEmpty())
         app.setStyleSheet(styleSheet);
 
+    DesktopLimits::report(host);
     // After the window: a request may come at once and needs the control bar.
     RemoteControl remote(host);
     std::unique_ptr<ScriptedRecording> script;
