@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "RemoteControlClient.h"
+
 CommandLine::CommandLine(const QStringList& arguments)
     : m_listModules(QStringLiteral("list-modules"),
                     QStringLiteral("Load the core plug-ins, list them with their folders, print "
@@ -20,6 +22,14 @@ CommandLine::CommandLine(const QStringList& arguments)
                        "panel's choices and count-down."));
     m_parser.addOption(startRecording);
     RecordRequest::add_options(m_parser);
+    RemoteControlClient::add_options(m_parser);
+    const QCommandLineOption capture(
+        QStringLiteral("capture"),
+        QStringLiteral("Capture the screen through x11 (the X root window) or portal (the "
+                       "desktop's screen-cast portal and PipeWire, for Wayland) instead of the "
+                       "one the session and the settings choose."),
+        QStringLiteral("x11|portal"));
+    m_parser.addOption(capture);
 
     if (!m_parser.parse(arguments)) {
         m_action = Action::Error;
@@ -28,10 +38,21 @@ CommandLine::CommandLine(const QStringList& arguments)
         m_action = Action::Error;
         m_error = QStringLiteral("Unexpected argument '%1'.")
                       .arg(m_parser.positionalArguments().constFirst());
+    } else if (m_parser.isSet(capture) && m_parser.value(capture) != QLatin1String("x11") &&
+               m_parser.value(capture) != QLatin1String("portal")) {
+        m_action = Action::Error;
+        m_error = QStringLiteral("--capture must be x11 or portal, not '%1'.")
+                      .arg(m_parser.value(capture));
     } else if (m_parser.isSet(help)) {
         m_action = Action::Help;
     } else if (m_parser.isSet(version)) {
         m_action = Action::Version;
+    } else if (RemoteControlClient::mentioned(m_parser)) {
+        if (m_parser.isSet(m_listModules) || RecordRequest::mentioned(m_parser))
+            m_error = QStringLiteral("--start-pause, --stop and --status go alone.");
+        else
+            RemoteControlClient::from(m_parser, &m_remote, &m_error);
+        m_action = m_error.isEmpty() ? Action::Remote : Action::Error;
     } else if (m_parser.isSet(m_listModules)) {
         m_action = RecordRequest::mentioned(m_parser) ? Action::Error : Action::ListModules;
         if (m_action == Action::Error)
@@ -46,6 +67,8 @@ CommandLine::CommandLine(const QStringList& arguments)
     } else {
         m_startRecording = m_parser.isSet(startRecording);
     }
+    if (m_action != Action::Error)
+        m_capture = m_parser.value(capture);
 }
 
 QString CommandLine::help_text() const {

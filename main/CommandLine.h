@@ -6,12 +6,13 @@
 #include <QStringList>
 
 #include "RecordRequest.h"
+#include "RemoteControlProtocol.h"
 
 // The program's options. They are read before any application object exists, because they
 // decide which one the run needs (--version and --help need no display).
 class CommandLine {
 public:
-    enum class Action { Run, Help, Version, ListModules, Record, Error };
+    enum class Action { Run, Help, Version, ListModules, Record, Remote, Error };
 
     explicit CommandLine(const QStringList& arguments);
 
@@ -23,6 +24,10 @@ public:
     // Run: press start as soon as the window is ready (the desktop entry's "Record the screen
     // now"), with the settings panel's choices and count-down.
     bool start_recording() const { return m_startRecording; }
+    // Valid when action() is Remote.
+    RemoteControlProtocol::Command remote_command() const { return m_remote; }
+    // The grabber asked for with --capture ("x11" or "portal"); empty: chosen by the session.
+    QString capture() const { return m_capture; }
 
 private:
     QCommandLineParser m_parser;
@@ -31,4 +36,6 @@ private:
     QString m_error;
     RecordRequest m_record;
     bool m_startRecording = false;
+    RemoteControlProtocol::Command m_remote = RemoteControlProtocol::Command::Status;
+    QString m_capture;
 };

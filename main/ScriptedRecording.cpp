@@ -27,6 +27,8 @@ constexpr int kLateErrorMs = 300;
 // The scripted run gives up in the normal way this long after the recording should have
 // ended; the watchdog thread ends the process a little later if even that is stuck.
 constexpr int kGiveUpMarginMs = 25000;
+// How often the start looks again while the desktop is asked for the screen.
+constexpr int kCaptureRetryMs = 100;
 // The control bar's count-down ticks once a second and never early.
 constexpr int kEarlyStopMarginMs = 1000;
 
@@ -102,6 +104,17 @@ void ScriptedRecording::start() {
 void ScriptedRecording::press_start() {
     if (m_stage != Stage::Starting)
         return;
+    // The screen item publishes whether the desktop is still being asked for the screen, and why
+    // its grabber cannot grab (a refused screen-cast session); the give-up timer bounds the wait.
+    if (m_host->m_common->globalVar("CaptureOpening").toBool()) {
+        QTimer::singleShot(kCaptureRetryMs, this, &ScriptedRecording::press_start);
+        return;
+    }
+    const QString captureError = m_host->m_common->globalVar("CaptureError").toString();
+    if (!captureError.isEmpty()) {
+        fail(kStartFailed, QStringLiteral("the recording did not start: %1").arg(captureError));
+        return;
+    }
     if (m_request.live()) {
         m_host->send_msg("KSControlBar", "SET_LIVE", nullptr);
         QString url = m_request.liveUrl;

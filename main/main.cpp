@@ -11,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "CrashHandler.h"
+#include "DesktopLimits.h"
 #include "DisplayPreflight.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
@@ -18,6 +19,8 @@
 #include "MainWindow.h"
 #include "ModuleListing.h"
 #include "RecordWatchdog.h"
+#include "RemoteControl.h"
+#include "RemoteControlClient.h"
 #include "ScriptedRecording.h"
 #include "SecondInstanceNotice.h"
 #include "SplashScreen.h"
@@ -54,8 +57,10 @@ QString read_style_sheet() {
 constexpr int kStartSettleMs = 400;
 
 // request: a scripted recording to make, or null for the interactive program.
+// capture: the grabber asked for on the command line ("x11", "portal"), empty for the session's.
 // startRecording: the interactive program presses start once it is ready.
-int run(int argc, char* argv[], const RecordRequest* request, bool startRecording = false) {
+int run(int argc, char* argv[], const RecordRequest* request, const QString& capture,
+        bool startRecording = false) {
     std::unique_ptr<RecordWatchdog> watchdog;
     std::unique_ptr<DisplayPreflight> preflight;
     if (request) {
@@ -93,6 +98,9 @@ int run(int argc, char* argv[], const RecordRequest* request, bool startRecordin
     QApplication::setQuitOnLastWindowClosed(false);
 
     TZMain* host = TZMain::instance();
+    // Read by the screen item when it makes its grabber (after the plug-ins' start-up timers).
+    if (!capture.isEmpty())
+        host->m_common->setGlobalVar("CommandLine/capture", capture);
     if (!host->m_common->check_single_exe(TZMain::kAppName)) {
         delete splash;
         if (request) {
@@ -124,6 +132,9 @@ int run(int argc, char* argv[], const RecordRequest* request, bool startRecordin
     if (!styleSheet.isEmpty())
         app.setStyleSheet(styleSheet);
 
+    DesktopLimits::report(host);
+    // After the window: a request may come at once and needs the control bar.
+    RemoteControl remote(host);
     std::unique_ptr<ScriptedRecording> script;
     if (request) {
         script = std::make_unique<ScriptedRecording>(host, *request, watchdog.get());
@@ -163,9 +174,11 @@ int main(int argc, char* argv[]) {
         case CommandLine::Action::ListModules:
             return list_modules(argc, argv);
         case CommandLine::Action::Record:
-            return run(argc, argv, &options.record_request());
+            return run(argc, argv, &options.record_request(), options.capture());
+        case CommandLine::Action::Remote:
+            return RemoteControlClient::run(options.remote_command());
         case CommandLine::Action::Run:
             break;
     }
-    return run(argc, argv, nullptr, options.start_recording());
+    return run(argc, argv, nullptr, options.capture(), options.start_recording());
 }

@@ -519,6 +519,17 @@ Length %2, size %3</translation>
     </message>
 </context>
 <context>
+    <name>PortalShortcuts</name>
+    <message>
+        <source>开始录制 &amp; 暂停</source>
+        <translation>Start or pause recording</translation>
+    </message>
+    <message>
+        <source>停止录制</source>
+        <translation>Stop recording</translation>
+    </message>
+</context>
+<context>
     <name>RectSelectMenu</name>
     <message>
         <source>确定</source>
@@ -798,6 +809,18 @@ Length %2, size %3</translation>
     <message>
         <source>快捷键设置</source>
         <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>全局快捷键由桌面提供，可在桌面的快捷键设置中更改。</source>
+        <translation>The desktop provides the global hot keys; change them in the desktop&apos;s shortcut settings.</translation>
+    </message>
+    <message>
+        <source>这个桌面不提供全局快捷键。请在桌面自己的快捷键设置中绑定这两条命令：
+开始/暂停：kestrova --start-pause
+停止：kestrova --stop</source>
+        <translation>This desktop gives no global hot keys. Bind these two commands in the desktop&apos;s own shortcut settings:
+Start/pause: kestrova --start-pause
+Stop: kestrova --stop</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CaptureClip.h"
+#include "ScreenGrabber.h"
 #include "ShmSegment.h"
 
 struct GXMemNode;
@@ -28,15 +29,10 @@ struct GXMemNode;
 // Construction, setNodeSource() and destruction on the owner's thread; grab() and grabEx() on one
 // thread at a time (the grabber thread); setGrabMouse(), isReady() and errorText() safe from any
 // thread.
-class GrabX11 {
+class GrabX11 : public ScreenGrabber {
 public:
-    // Where grabEx() takes a buffer of len bytes (null: none free) and gives back a buffer it
-    // took but could not fill.
-    using NodeTake = std::function<GXMemNode*(int len)>;
-    using NodeGiveBack = std::function<void(GXMemNode*)>;
-
     GrabX11(int x, int y, int width, int height, bool grabMouse);
-    ~GrabX11();
+    ~GrabX11() override;
 
     GrabX11(const GrabX11&) = delete;
     GrabX11& operator=(const GrabX11&) = delete;
@@ -52,27 +48,27 @@ public:
     // it with used = frameBytes() and captureNs = the grab's time (grabNs()). Null when no node
     // source is set, no buffer was free (nothing is grabbed then) or the grab failed (the buffer is
     // given back).
-    GXMemNode* grabEx();
+    GXMemNode* grabEx() override;
 
-    void setNodeSource(NodeTake take, NodeGiveBack giveBack);
+    void setNodeSource(NodeTake take, NodeGiveBack giveBack) override;
     // Takes effect with the next frame.
-    void setGrabMouse(bool on) { m_grabMouse.store(on); }
-    bool grabMouse() const { return m_grabMouse.load(); }
+    void setGrabMouse(bool on) override { m_grabMouse.store(on); }
+    bool grabMouse() const override { return m_grabMouse.load(); }
 
-    bool isReady() const { return m_ready.load(); }
+    bool isReady() const override { return m_ready.load(); }
     // Empty while the grabber works; otherwise what went wrong last.
-    std::string errorText() const;
+    std::string errorText() const override;
     // True when frames come through MIT-SHM; false on the GetImage fallback.
     bool usesShm() const { return m_shm.valid(); }
     // Why MIT-SHM is not used (empty when it is, or when the rectangle misses the screen).
     const std::string& fallbackReason() const { return m_fallbackReason; }
 
-    int x() const { return m_x; }
-    int y() const { return m_y; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int x() const override { return m_x; }
+    int y() const override { return m_y; }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
     // width × height × 4, or 0 when the size is not usable.
-    int frameBytes() const { return m_frameBytes; }
+    int frameBytes() const override { return m_frameBytes; }
     // When the last grab() read the screen, on gx_monotonic_ns()'s clock; grabber thread only.
     std::int64_t grabNs() const { return m_grabNs; }
 

@@ -5,12 +5,15 @@
 #include <QProcess>
 
 ProgramRun ProgramRun::of(const QStringList& arguments, const QProcessEnvironment& environment,
-                          int timeoutMs) {
+                          int timeoutMs, const QStringList& prefix) {
     ProgramRun run;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/Kestrova"),
-                  arguments);
+    const QString program = qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/Kestrova");
+    if (prefix.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(prefix.first(), prefix.mid(1) + QStringList{program} + arguments);
     if (!process.waitForStarted(10000))
         return run;
     run.finished = process.waitForFinished(timeoutMs);

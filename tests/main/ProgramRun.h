@@ -12,8 +12,9 @@ struct ProgramRun {
     QString out;
     QString err;
 
+    // prefix: a command the program is run through (e.g. setpriv as another user), or none.
     static ProgramRun of(const QStringList& arguments, const QProcessEnvironment& environment,
-                         int timeoutMs);
+                         int timeoutMs, const QStringList& prefix = {});
     // The test's environment without any display: no DISPLAY, no WAYLAND_DISPLAY, no platform.
     static QProcessEnvironment without_display();
 };

@@ -19,6 +19,13 @@ class Ui_ControlBar;
 // sg_stop(), and the stop itself runs on the GUI thread (queued when sent from elsewhere).
 class ControlBar : public QWidget, public IBase {
     Q_OBJECT
+    // Read by the host's remote control through the meta-object (the host does not link this
+    // plug-in): the BarState, the count-down, the elapsed seconds and whether the last start
+    // reached the encoder.
+    Q_PROPERTY(int barState READ barStateValue)
+    Q_PROPERTY(bool countingDown READ isCountingDown)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds)
+    Q_PROPERTY(bool recorded READ hasRecorded)
 
 public:
     enum BarState { Idle = 0, Recording = 1, Paused = 2 };
@@ -35,6 +42,9 @@ public:
     BarState state() const { return m_state; }
     // True from an accepted start until the count-down has run out (or was cancelled).
     bool isCountingDown() const { return m_startPending; }
+    int barStateValue() const { return m_state; }
+    int elapsedSeconds() const { return m_recTimer.value(); }
+    bool hasRecorded() const { return m_recorded; }
     CountTimer& recordingTimer() { return m_recTimer; }
     CountTimer& remainingTimer() { return m_downTimer; }
     QMenu* trayMenu() const { return m_trayMenu; }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "GrabX11.h"
 #include "MemBlock/GXMemPool.h"
 
 namespace {
@@ -25,7 +26,10 @@ int CaptureScreen::capture_init(int x, int y, int width, int height, int rate, b
     m_running.store(false);
     m_rate = rate;
     m_grabber.reset();
-    m_grabber = std::make_unique<GrabX11>(x, y, width, height, grabMouse);
+    if (m_factory)
+        m_grabber = m_factory(x, y, width, height, grabMouse);
+    else
+        m_grabber = std::make_unique<GrabX11>(x, y, width, height, grabMouse);
     m_grabber->setNodeSource(m_take, m_giveBack);
     return 0;
 }
@@ -40,6 +44,8 @@ void CaptureScreen::start(int*) {
 void CaptureScreen::stop() {
     m_running.store(false);
     m_stop.store(true);
+    if (m_grabber)
+        m_grabber->interrupt();
     wakeSleeper();
     // Always join (also when the loop set stop itself and may still be on its way out), except
     // from the loop's own thread, e.g. a callback that stops its capture.
@@ -61,7 +67,8 @@ void CaptureScreen::setGrabMouse(bool on) {
         m_grabber->setGrabMouse(on);
 }
 
-void CaptureScreen::setNodeSource(GrabX11::NodeTake take, GrabX11::NodeGiveBack giveBack) {
+void CaptureScreen::setNodeSource(ScreenGrabber::NodeTake take,
+                                  ScreenGrabber::NodeGiveBack giveBack) {
     m_take = std::move(take);
     m_giveBack = std::move(giveBack);
     if (m_grabber)
@@ -75,6 +82,11 @@ std::string CaptureScreen::grabberError() const {
 }
 
 void CaptureScreen::run() {
+    // A grabber that must wait for the desktop does so here, off the owner's thread.
+    if (m_dataCallback && m_grabber && !m_grabber->open()) {
+        endRunForGrabber();
+        return;
+    }
     for (;;) {
         if (m_stop.load())
             return;
@@ -83,12 +95,18 @@ void CaptureScreen::run() {
             continue;
         }
         // Checked before grabbing, so that no frame is taken from the pool only to be dropped.
-        if (!m_dataCallback || !m_grabber || !m_grabber->isReady()) {
+        if (!m_dataCallback || !m_grabber) {
             endRun();
+            return;
+        }
+        if (!m_grabber->isReady() || m_grabber->ended()) {
+            endRunForGrabber();
             return;
         }
         GXMemNode* node = m_grabber->grabEx();
         if (!node) {
+            if (!m_grabber->isReady() || m_grabber->ended())
+                continue;  // ends the run above
             sleepUnlessWoken(kNoBufferSleepMs, false);
             continue;
         }
@@ -102,6 +120,13 @@ void CaptureScreen::run() {
 void CaptureScreen::endRun() {
     m_running.store(false);
     m_stop.store(true);
+}
+
+void CaptureScreen::endRunForGrabber() {
+    const bool asked = m_stop.load();
+    endRun();
+    if (!asked && m_onGrabberEnd && m_grabber)
+        m_onGrabberEnd(m_grabber->errorText());
 }
 
 void CaptureScreen::sleepUnlessWoken(int ms, bool endOnResume) {

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "CaptureChoice.h"
 #include "CaptureScreen.h"
+#include "PortalGrab.h"
 #include "ICommon.h"
 #include "IConfig.h"
 #include "ILog.h"
@@ -14,6 +16,14 @@
 
 namespace {
 constexpr int kVideoKind = 2;
+// The grabber the user chose in the settings ("x11", "portal"; anything else: by the session),
+// and the desktop's permission to cast without asking again.
+constexpr const char* kCaptureSetting = "ScreenItem/capture";
+constexpr const char* kRestoreTokenSetting = "ScreenItem/restoreToken";
+// Published by the program for --capture; published by this item while a capture cannot grab.
+constexpr const char* kCaptureOverride = "CommandLine/capture";
+constexpr const char* kCaptureError = "CaptureError";
+constexpr const char* kCaptureOpening = "CaptureOpening";
 // "STOP_PREVIEW" goes to the control bar after the first capture of the process only.
 bool s_firstShowInProcess = true;
 }  // namespace
@@ -146,7 +156,7 @@ void ScreenItem::startSequence() {
     setSelectAble(false);
     // The main window comes back after the first frame. A capture that cannot grab has no first
     // frame, and without a tray the hidden window would be out of the user's reach for good.
-    GrabX11* grabber = m_capture ? m_capture->grabber() : nullptr;
+    ScreenGrabber* grabber = m_capture ? m_capture->grabber() : nullptr;
     if (!grabber || !grabber->isReady())
         send_msg("TZMain", "SHOW_MAINWINDOW", nullptr);
 }
@@ -164,6 +174,7 @@ void ScreenItem::init_capture(void*) {
                              [this](GXMemNode* node) { giveBackNode(node); });
     m_capture->m_dataCallback = &ScreenItem::Hook_ScreenData;
     m_capture->m_callbackContext = this;
+    chooseGrabber();
 
     const QVariant movieRect = m_common ? m_common->globalVar("MovieRect") : QVariant();
     if (movieRect.isNull()) {
@@ -185,6 +196,82 @@ void ScreenItem::init_capture(void*) {
     m_firstFramePending.store(true);
     m_mainSkin.store(m_skinManager ? m_skinManager->get_skin(QStringLiteral("MainWindow"))
                                    : nullptr);
+}
+
+void ScreenItem::chooseGrabber() {
+    const QString commandLine =
+        m_common ? m_common->globalVar(kCaptureOverride).toString() : QString();
+    const QString setting = m_config ? m_config->read(kCaptureSetting).toString() : QString();
+    const CaptureChoice choice = CaptureChoice::choose(commandLine, setting);
+    if (choice.logLine() != m_loggedChoice) {
+        m_loggedChoice = choice.logLine();
+        if (m_log)
+            m_log->log(m_loggedChoice.toUtf8().constData());
+    }
+    if (m_common) {
+        m_common->setGlobalVar(kCaptureError, QString());
+        // A scripted recording waits while the desktop is asked (cleared by the first frame).
+        m_common->setGlobalVar(kCaptureOpening, choice.kind == CaptureChoice::Kind::Portal);
+    }
+    // On the grabber thread, which ends before the capture and its grabber go.
+    CaptureScreen* capture = m_capture.get();
+    capture->m_onGrabberEnd = [this, capture](const std::string& why) {
+        const auto* portal = dynamic_cast<const PortalGrab*>(capture->grabber());
+        const bool refused = portal && portal->failure() == PortalGrab::Failure::Refused;
+        const bool ended = capture->grabber()->ended();
+        // An X11 grabber that never worked is handled where the capture starts (startSequence);
+        // one that fails later, or any portal failure, must end what it was feeding.
+        if (!portal && m_firstFramePending.load())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(why), refused,
+                   ended] { on_capture_failed(text, refused, ended); },
+            Qt::QueuedConnection);
+    };
+    if (choice.kind == CaptureChoice::Kind::X11) {
+        m_capture->setGrabberFactory({});
+        return;
+    }
+    PortalGrab::Options options;
+    options.restoreToken = m_config ? m_config->read(kRestoreTokenSetting).toString() : QString();
+    // Kept as soon as the desktop gives it, so that the next session starts without asking.
+    options.onRestoreToken = [this](const QString& token) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, token] {
+                if (m_config)
+                    m_config->write(kRestoreTokenSetting, token);
+            },
+            Qt::QueuedConnection);
+    };
+    m_capture->setGrabberFactory(
+        [options](int x, int y, int width, int height, bool grabMouse) {
+            return std::make_unique<PortalGrab>(x, y, width, height, grabMouse, options);
+        });
+}
+
+void ScreenItem::on_capture_failed(const QString& why, bool refused, bool ended) {
+    QString text;
+    if (refused)
+        text = tr("屏幕共享被拒绝或取消，无法录制屏幕");
+    else if (ended)
+        text = tr("桌面已停止共享屏幕，录制已停止");
+    else
+        text = tr("无法捕获屏幕：%1").arg(why);
+    KS_LOG(m_log, "ERROR", "screen capture %s: %s", ended ? "ended" : "failed",
+           why.toUtf8().constData());
+    if (m_common) {
+        m_common->setGlobalVar(kCaptureError, text);
+        m_common->setGlobalVar(kCaptureOpening, false);
+    }
+    // What the stop button does: a running recording ends and its file is completed; the main
+    // window comes back.
+    send_msg("KSControlBar", "STOP", nullptr);
+    QByteArray utf8 = text.toUtf8();
+    send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
+    // A picture that stopped coming is worth a box; a refusal is the user's own answer.
+    if (ended)
+        send_msg("TZMain", "ENCODE_ERROR", &text);
 }
 
 bool ScreenItem::grabMouseSetting(bool* on, bool required) {
@@ -263,6 +350,8 @@ void ScreenItem::slot_remove() {
 }
 
 void ScreenItem::slot_shot_first() {
+    if (m_common)
+        m_common->setGlobalVar(kCaptureOpening, false);
     QTimer::singleShot(kShowDelayMs, this, &ScreenItem::slot_delay_show);
 }
 

@@ -75,6 +75,10 @@ public slots:
 
 private:
     void startSequence();
+    // Gives the capture the grabber the session or the choices ask for, and logs which.
+    void chooseGrabber();
+    // GUI thread: the grabber could not start or its source ended (refused, stopped sharing).
+    void on_capture_failed(const QString& why, bool refused, bool ended);
     bool grabMouseSetting(bool* on, bool required);
     void giveBackNode(GXMemNode* node);
     bool handOver(GXMemNode* node, int len);
@@ -91,4 +95,5 @@ private:
     std::atomic<bool> m_firstFramePending{false};
     ISkinManager* m_skinManager = nullptr;
     std::atomic<ISkin*> m_mainSkin{nullptr};
+    QString m_loggedChoice;  // the last capture choice logged; GUI thread
 };

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +14,15 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
 
 #include "AudioOffsetText.h"
 #include "HotKeySetDlg.h"
 #include "ICommon.h"
 #include "IConfig.h"
+#include "ILog.h"
 #include "ISkinManager.h"
+#include "PortalShortcuts.h"
 #include "RtmpAddress.h"
 #include "SaveFolderCheck.h"
 #include "SettingMessageBox.h"
@@ -112,6 +116,53 @@ void SettingWidget::init() {
             QTimer::singleShot(kConflictMessageDelayMs, this,
                                &SettingWidget::slot_msgHotKeyConflict);
     }
+    setupDesktopHotKeys();
+}
+
+bool SettingWidget::isWaylandSession() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+           !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty() ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+void SettingWidget::setupDesktopHotKeys() {
+    // On X11 the key grabs above are the hot keys, as they always were.
+    if (m_portalKeys || !isWaylandSession())
+        return;
+    m_portalKeys = new PortalShortcuts(this);
+    connect(m_portalKeys, &PortalShortcuts::activated, this, &SettingWidget::slot_hotKeyActive);
+    connect(m_portalKeys, &PortalShortcuts::bound, this, [this](uint version) {
+        // One source of key presses: an X grab under XWayland would fire a second time.
+        m_hotKeys->setGrabsEnabled(false);
+        logLine(QStringLiteral("hot keys: bound through the desktop's GlobalShortcuts portal "
+                               "(version %1)").arg(version));
+        showHotKeyInfo(tr("全局快捷键由桌面提供，可在桌面的快捷键设置中更改。"));
+    });
+    connect(m_portalKeys, &PortalShortcuts::unavailable, this, [this](const QString& why) {
+        logLine(QStringLiteral("hot keys: this desktop gives no global keys (%1); bind "
+                               "'kestrova --start-pause' and 'kestrova --stop' in its shortcut "
+                               "settings").arg(why));
+        showHotKeyInfo(tr("这个桌面不提供全局快捷键。请在桌面自己的快捷键设置中绑定这两条命令：\n"
+                          "开始/暂停：kestrova --start-pause\n停止：kestrova --stop"));
+        // Keys chosen in the dialog would never fire here.
+        m_ui->tb_hotkey->setEnabled(false);
+    });
+    QKeySequence startPause, stop;
+    m_hotKeys->getShortCut(GSC_START_PAUSE, startPause);
+    m_hotKeys->getShortCut(GSC_STOP, stop);
+    m_portalKeys->start(startPause, stop);
+}
+
+void SettingWidget::showHotKeyInfo(const QString& text) {
+    m_ui->label_hotkey_info->setText(text);
+    m_ui->label_hotkey_info->show();
+}
+
+void SettingWidget::logLine(const QString& line) {
+    std::fprintf(stderr, "Kestrova: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+    if (m_log)
+        m_log->log(line.toUtf8().constData());
 }
 
 int SettingWidget::recv_msg(const char* msg, void* payload) {

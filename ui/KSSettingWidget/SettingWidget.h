@@ -7,6 +7,7 @@
 
 class GXHotKeyMgr;
 class HotKeySetDlg;
+class PortalShortcuts;
 class ISkin;
 class ISkinManager;
 class Ui_SettingWidget;
@@ -53,11 +54,18 @@ private:
     void openSaveFolder();
     void updateFileName();
     void scheduleSavePathCheck();
+    // In a Wayland session the desktop decides about global keys: its GlobalShortcuts portal
+    // gets the two actions, or the panel says there are none and names the commands to bind.
+    void setupDesktopHotKeys();
+    void showHotKeyInfo(const QString& text);
+    void logLine(const QString& line);
+    static bool isWaylandSession();
 
     Ui_SettingWidget* m_ui;
     ISkinManager* m_skinManager = nullptr;
     GXHotKeyMgr* m_hotKeys = nullptr;
     HotKeySetDlg* m_hotKeyDlg = nullptr;
+    PortalShortcuts* m_portalKeys = nullptr;
     ISkin* m_hotKeySkin = nullptr;
     // One pending check: several writes within two seconds give one check, not a pile of boxes.
     QTimer m_savePathCheck;

@@ -194,11 +194,18 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     tb_hotkey =
         toolButton(form, "tb_hotkey", tr("快捷键设置"), QString(), ":/images/tz.settings.png");
 
+    // Filled only where the desktop decides about global keys (Wayland); hidden elsewhere.
+    label_hotkey_info = label(form, "label_hotkey_info", QString());
+    label_hotkey_info->setWordWrap(true);
+    label_hotkey_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_hotkey_info->hide();
+
     auto* layout = new QVBoxLayout(form);
     layout->addWidget(groupBox_modle);
     layout->addWidget(groupBox_timer);
     layout->addWidget(tabWidget_save);
     auto* bottom = new QHBoxLayout();
+    bottom->addWidget(label_hotkey_info, 1);
     bottom->addStretch(1);
     bottom->addWidget(tb_hotkey);
     layout->addLayout(bottom);

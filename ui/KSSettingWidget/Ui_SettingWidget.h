@@ -62,6 +62,7 @@ public:
     QLineEdit* le_pwd = nullptr;
 
     QToolButton* tb_hotkey = nullptr;
+    QLabel* label_hotkey_info = nullptr;
 
     void setupUi(QWidget* form);
 };

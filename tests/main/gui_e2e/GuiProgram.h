@@ -31,6 +31,9 @@ public:
     QString threadsReport() const;
 
     QString home() const { return m_root.filePath("home"); }
+    // Everything of this run lies below it; the runtime folder ($XDG_RUNTIME_DIR) is inside.
+    QString root() const { return m_root.path(); }
+    QString runtimeFolder() const { return m_root.filePath("runtime"); }
     // The program's data folder ($XDG_DATA_HOME/Kestrova): settings, hotkey.cfg, log.
     QString dataFolder() const { return m_root.filePath("data/Kestrova"); }
     QString iniFile() const { return dataFolder() + "/Kestrova3.5.6.ini"; }

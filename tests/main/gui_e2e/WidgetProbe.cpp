@@ -41,6 +41,7 @@ QJsonObject describe(QWidget* w) {
                      {"name", w->objectName()},
                      {"path", pathOf(w)},
                      {"visible", w->isVisible()},
+                     {"hidden", w != w->window() && !w->isVisibleTo(w->window())},
                      {"enabled", w->isEnabled()},
                      {"window", w->isWindow()},
                      {"top", w->window()->windowTitle()}};

@@ -18,6 +18,7 @@ Widget fromJson(const QJsonObject& o) {
     w.rect = QRect(o.value("x").toInt(), o.value("y").toInt(), o.value("w").toInt(),
                    o.value("h").toInt());
     w.visible = o.value("visible").toBool();
+    w.hidden = o.value("hidden").toBool();
     w.enabled = o.value("enabled").toBool();
     w.checked = o.value("checked").toBool();
     w.window = o.value("window").toBool();

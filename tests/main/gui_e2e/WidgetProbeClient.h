@@ -10,6 +10,8 @@ struct Widget {
     QString cls, name, path, text, title, top, time;
     QRect rect;
     bool visible = false, enabled = false, checked = false, window = false;
+    // Would stay unseen even with its window shown (it or a parent in between is hidden).
+    bool hidden = false;
 
     bool found() const { return !cls.isEmpty(); }
     QPoint center() const { return rect.center(); }

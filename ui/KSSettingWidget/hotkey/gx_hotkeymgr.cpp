@@ -113,6 +113,11 @@ bool GXHotKeyMgr::exportToCfg() {
     return file.commit();
 }
 
+void GXHotKeyMgr::setGrabsEnabled(bool enabled) {
+    for (GlobalShortcut* shortcut : m_gsc)
+        shortcut->setEnabled(enabled);
+}
+
 void GXHotKeyMgr::slot_start() {
     emit hotKeyActive(GSC_START_PAUSE);
 }

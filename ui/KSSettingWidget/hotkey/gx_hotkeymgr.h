@@ -37,6 +37,9 @@ public:
     void getShortCut(GSC index, QKeySequence& sequence) const;
     // Writes the file in one piece: a failed write leaves the previous file as it was.
     bool exportToCfg();
+    // Off: the keys stay registered (and saved) but their presses are ignored, for a desktop
+    // that delivers the same keys another way.
+    void setGrabsEnabled(bool enabled);
 
 signals:
     void hotKeyActive(int index);

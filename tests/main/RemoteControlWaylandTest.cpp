@@ -1,0 +1,164 @@
+// The program running natively on the headless Wayland desktop (Sway, no GlobalShortcuts in
+// its portal): driven with --start-pause, --stop and --status as on X11, the movie read back
+// with ffprobe; its settings panel says that this desktop gives no global keys and names the
+// commands to bind instead.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "MovieFile.h"
+#include "ProgramRun.h"
+#include "WaylandDesktop.h"
+#include "gui_e2e/WidgetProbeClient.h"
+
+namespace {
+
+constexpr int kLaunchMs = 90000;
+constexpr int kWaitMs = 30000;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+QString lineOf(const QString& key, const QString& out) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("^" + key + ": (.*)$", QRegularExpression::MultilineOption).match(out);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+int secondsOf(const QString& state) {
+    const QRegularExpressionMatch m = QRegularExpression("(\\d+):(\\d\\d):(\\d\\d)$").match(state);
+    return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
+                              m.captured(3).toInt()
+                        : -1;
+}
+
+class RemoteControlWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_files.isValid());
+        ASSERT_TRUE(m_desktop.problem().isEmpty()) << m_desktop.problem().toStdString();
+        QProcessEnvironment environment = m_desktop.environment();
+        environment.insert("LD_PRELOAD", QStringLiteral(KESTROVA_WIDGET_PROBE_LIBRARY));
+        environment.insert("KESTROVA_WIDGET_PROBE", m_files.filePath("probe"));
+        m_program.setProcessEnvironment(environment);
+        m_program.setStandardOutputFile(m_files.filePath("stdout.txt"));
+        m_program.setStandardErrorFile(m_files.filePath("stderr.txt"));
+        m_program.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova", {});
+        ASSERT_TRUE(m_program.waitForStarted(20000));
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            std::fprintf(stderr, "program stderr:\n%s\n", qUtf8Printable(errorText().right(4000)));
+        if (m_program.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+            if (!m_program.waitForFinished(10000)) {
+                ::kill(static_cast<pid_t>(m_program.processId()), SIGKILL);
+                m_program.waitForFinished(5000);
+            }
+        }
+    }
+
+    ProgramRun remote(const QString& option) const {
+        QProcessEnvironment environment = m_desktop.environment();
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        return ProgramRun::of({option}, environment, 30000);
+    }
+    QString status() const {
+        const ProgramRun run = remote("--status");
+        return run.finished && run.exitCode == 0 ? lineOf("state", run.out) : QString();
+    }
+    QString errorText() const {
+        QFile file(m_files.filePath("stderr.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    Widget panelWidget(const QString& name) const {
+        for (const Widget& w : m_probe.widgets()) {
+            if (w.name == name)
+                return w;
+        }
+        return {};
+    }
+
+    QTemporaryDir m_files;
+    WaylandDesktop m_desktop;
+    QProcess m_program;
+    WidgetProbeClient m_probe{m_files.filePath("probe")};
+};
+
+TEST_F(RemoteControlWaylandTest, RemoteControlRecordsAndThePanelNamesTheCommandsToBind) {
+    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+
+    // Sway's portal has no GlobalShortcuts: the panel says so and names the commands.
+    ASSERT_TRUE(waitFor([this] { return !panelWidget("label_hotkey_info").text.isEmpty(); }))
+        << qPrintable(errorText());
+    const Widget info = panelWidget("label_hotkey_info");
+    EXPECT_TRUE(info.text.contains("这个桌面不提供全局快捷键")) << qPrintable(info.text);
+    EXPECT_TRUE(info.text.contains("kestrova --start-pause")) << qPrintable(info.text);
+    EXPECT_TRUE(info.text.contains("kestrova --stop")) << qPrintable(info.text);
+    EXPECT_FALSE(info.hidden) << "the text must show when the panel opens";
+    EXPECT_FALSE(panelWidget("tb_hotkey").enabled) << "keys set here would never fire";
+    EXPECT_TRUE(errorText().contains("hot keys: this desktop gives no global keys"));
+
+    ProgramRun run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(lineOf("state", run.out), "counting down");
+    const QString output = lineOf("output", run.out);
+    ASSERT_FALSE(output.isEmpty()) << qPrintable(run.out);
+
+    ASSERT_TRUE(waitFor([this] { return secondsOf(status()) >= 2; }, 60000))
+        << qPrintable(status());
+    run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString paused = lineOf("state", run.out);
+    EXPECT_TRUE(paused.startsWith("paused ")) << qPrintable(run.out);
+    QThread::msleep(1500);
+    EXPECT_EQ(status(), paused);
+    run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(lineOf("state", run.out).startsWith("recording ")) << qPrintable(run.out);
+    ASSERT_TRUE(waitFor([&] { return secondsOf(status()) >= secondsOf(paused) + 2; }));
+
+    run = remote("--stop");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(lineOf("state", run.out), "idle");
+    EXPECT_EQ(lineOf("output", run.out), output);
+    ASSERT_TRUE(QFileInfo::exists(output)) << qPrintable(output);
+    const MovieFile movie = MovieFile::read(output);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_EQ(movie.audioCodec, "aac");
+    EXPECT_EQ(movie.width, 1920);
+    EXPECT_EQ(movie.height, 1080);
+    EXPECT_GT(movie.seconds, 3.0);
+    EXPECT_TRUE(errorText().contains("portal")) << "the Wayland program records through the portal";
+    EXPECT_TRUE(errorText().contains("desktop: Wayland; the desktop places windows itself"));
+}
+
+TEST_F(RemoteControlWaylandTest, WithTheProgramGoneTheCommandsSayNothingRuns) {
+    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGKILL);
+    ASSERT_TRUE(m_program.waitForFinished(10000));
+    // A killed program leaves its socket file and lock behind.
+    const ProgramRun run = remote("--stop");
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
+    EXPECT_EQ(run.err, "Kestrova: Kestrova is not running.\n");
+}
+
+}  // namespace
