@@ -30,6 +30,7 @@ const char* const Encode::kTargetTooLongText =
     QT_TRANSLATE_NOOP("Encode", "保存路径过长, 无法开始录制");
 const char* const Encode::kLiveNeverStartedVar = "KSEncode/liveNeverStarted";
 const char* const Encode::kLiveFailedVar = "KSEncode/liveFailed";
+const char* const Encode::kLiveReconnectsVar = "KSEncode/liveReconnects";
 const char* const Encode::kRetrySecondsKey = "Live/retrySeconds";
 
 Encode::Encode() : isLive(false), savesToo(false), m_relay(new OwnerThreadRelay()) {}
@@ -66,6 +67,7 @@ bool Encode::capture_init() {
     if (m_common) {
         m_common->setGlobalVar(kLiveNeverStartedVar, false);
         m_common->setGlobalVar(kLiveFailedVar, QString());
+        m_common->setGlobalVar(kLiveReconnectsVar, 0);
     }
     if (!initGXAVInfo()) {
         if (m_log)
@@ -370,6 +372,9 @@ bool Encode::reportLiveEvent(int a, int b) {
             QCoreApplication::translate("Encode", "直播服务器没有响应，%1 秒后重新连接...").arg(b));
         return true;
     case GX_LIVE_RECONNECTED:
+        if (m_common)
+            m_common->setGlobalVar(kLiveReconnectsVar,
+                                   m_common->globalVar(kLiveReconnectsVar).toInt() + 1);
         postLiveState(QCoreApplication::translate("Encode", "直播已重新连接"));
         return true;
     case GX_LIVE_NEVER_STARTED:
@@ -385,16 +390,13 @@ bool Encode::reportLiveEvent(int a, int b) {
                          m_nextFailureText.toUtf8().constData());
         return true;
     case GX_LIVE_GAVE_UP: {
-        const int seconds = retrySeconds();
         if (!savesToo) {
             // The (-1, -1) that follows ends the recording with this text.
-            m_nextFailureText =
-                QCoreApplication::translate("Encode", "直播中断：%1 秒内未能重新连接").arg(seconds);
+            m_nextFailureText = QCoreApplication::translate("Encode", "直播中断：未能重新连接");
             return true;
         }
         const QString text =
-            QCoreApplication::translate("Encode", "直播中断：%1 秒内未能重新连接，录制继续存盘")
-                .arg(seconds);
+            QCoreApplication::translate("Encode", "直播中断：未能重新连接，录制继续存盘");
         if (m_common)
             m_common->setGlobalVar(kLiveFailedVar, text);
         postLiveState(text);

@@ -61,6 +61,8 @@ public:
     // given up (empty while it was not).
     static const char* const kLiveNeverStartedVar;
     static const char* const kLiveFailedVar;
+    // Times the stream came back after a loss in this recording.
+    static const char* const kLiveReconnectsVar;
     // Setting (seconds) of how long a dropped or stalled stream is tried again.
     static const char* const kRetrySecondsKey;
 

@@ -222,8 +222,15 @@ void ScriptedRecording::finish() {
     }
     // A stream beside a file may have been given up while the file went on.
     const QString streamFailure = stream_failure();
-    if (m_request.live() && streamFailure.isEmpty())
+    if (m_request.live() && streamFailure.isEmpty()) {
         std::printf("streamed: %s\n", qPrintable(m_request.shown_live_target()));
+        const int reconnects =
+            m_host->m_common ? m_host->m_common->globalVar("KSEncode/liveReconnects").toInt() : 0;
+        if (reconnects > 0)
+            print_error(QStringLiteral("the stream was interrupted and connected again %1 "
+                                       "time(s); the server holds it in pieces.")
+                            .arg(reconnects));
+    }
     std::fflush(stdout);
     if (!streamFailure.isEmpty()) {
         fail(kOutputFailed, QStringLiteral("the stream failed while recording: %1 (%2)")

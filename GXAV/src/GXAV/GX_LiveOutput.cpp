@@ -290,6 +290,7 @@ void GX_LiveOutput::run() {
     bool lostBefore = false;
     Clock::time_point lostAt;
     int attempt = 0;
+    bool down = false;  // lost (or never connected) and not connected again
     GX_LiveEvent lastLoss = GX_LiveEvent::Lost;
     for (;;) {
         if (m_stop && !first) {
@@ -301,6 +302,7 @@ void GX_LiveOutput::run() {
             if (!connectedBefore) {
                 ++m_connections;
             }
+            down = false;
             if (lostBefore) {
                 report(GX_LiveEvent::Connected, 0);
             }
@@ -317,9 +319,11 @@ void GX_LiveOutput::run() {
             lastLoss = outcome == Outcome::Stalled ? GX_LiveEvent::Stalled : GX_LiveEvent::Lost;
             closeConnection();
             lostBefore = true;
+            down = true;
             lostAt = Clock::now();
             attempt = 0;
         } else {
+            down = true;
             const bool timedOut = m_timedOut;
             if (m_stop) {
                 break;
@@ -336,9 +340,7 @@ void GX_LiveOutput::run() {
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - lostAt).count());
         const int left = m_retrySeconds - elapsed;
         if (left <= 0) {
-            m_gaveUp = true;
-            report(GX_LiveEvent::GaveUp, 0);
-            break;
+            break;  // given up below
         }
         const int wait = std::min(backoffSeconds(attempt++), left);
         report(lastLoss, wait);
@@ -349,6 +351,12 @@ void GX_LiveOutput::run() {
         m_queue.flush();
     }
     closeConnection();
+    if (down) {
+        // Out of time, or the recording ended while the stream was away: either way the
+        // stream did not carry the recording to its end.
+        m_gaveUp = true;
+        report(GX_LiveEvent::GaveUp, 0);
+    }
     std::lock_guard<std::mutex> lock(m_waitMutex);
     m_done = true;
     m_waitCond.notify_all();

@@ -28,7 +28,7 @@ enum class GX_LiveEvent {
     Lost,        // the connection failed (error or closed by the server)
     Stalled,     // no write progress for kStallMs
     Connected,   // a connection after a loss (not the first one)
-    GaveUp,      // no connection within the retry time
+    GaveUp,      // no connection within the retry time, or the end came while there was none
 };
 
 // Why the first connection failed.
