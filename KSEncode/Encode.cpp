@@ -7,6 +7,7 @@
 
 #include "GXAV.h"
 #include "ICommon.h"
+#include "IConfig.h"
 #include "ILog.h"
 #include "MovieTarget.h"
 #include "OwnerThreadRelay.h"
@@ -27,8 +28,12 @@ Encode* Encode::m_inst = nullptr;
 
 const char* const Encode::kTargetTooLongText =
     QT_TRANSLATE_NOOP("Encode", "保存路径过长, 无法开始录制");
+const char* const Encode::kLiveNeverStartedVar = "KSEncode/liveNeverStarted";
+const char* const Encode::kLiveFailedVar = "KSEncode/liveFailed";
+const char* const Encode::kLiveReconnectsVar = "KSEncode/liveReconnects";
+const char* const Encode::kRetrySecondsKey = "Live/retrySeconds";
 
-Encode::Encode() : isLive(false), m_relay(new OwnerThreadRelay()) {}
+Encode::Encode() : isLive(false), savesToo(false), m_relay(new OwnerThreadRelay()) {}
 
 Encode::~Encode() {
     if (m_inst == this)
@@ -59,6 +64,11 @@ int Encode::recv_msg(const char* msg, void* payload) {
 }
 
 bool Encode::capture_init() {
+    if (m_common) {
+        m_common->setGlobalVar(kLiveNeverStartedVar, false);
+        m_common->setGlobalVar(kLiveFailedVar, QString());
+        m_common->setGlobalVar(kLiveReconnectsVar, 0);
+    }
     if (!initGXAVInfo()) {
         if (m_log)
             m_log->log("initGXAVInfo failed ....");
@@ -127,6 +137,10 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     if (!requireSetting("ControlBar/isLive", "SettingWidget/isLive is not set ... ", value))
         return false;
     const bool live = value.toBool();
+    // Settings written before both outputs could be chosen hold no "isLocal": then the file is
+    // the other choice.
+    const QVariant localValue = m_common->globalVar("ControlBar/isLocal");
+    const bool local = localValue.isNull() ? !live : localValue.toBool();
 
     if (!requireSetting("MovieRect", "SettingWidget/MovieRect is not set ... ", value))
         return false;
@@ -134,8 +148,10 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     int w = rect.right() - rect.left() + 1;
     int h = rect.bottom() - rect.top() + 1;
     isLive = live;
+    savesToo = live && local;
     QString report;
     QString target;
+    QString streamTarget;
 
     if (live) {
         getMovieScaleSize(w, h);
@@ -149,7 +165,13 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
         if (!MovieTarget::isRtmpUrl(url))
             return false;
         target = MovieTarget::liveTarget(url, key);
-    } else {
+    }
+    if (savesToo) {
+        // One capture and one encode feed both: the stream's settings (size, rates, a key
+        // frame every second) rule, and the file holds what was broadcast.
+        streamTarget = target;
+    }
+    if (!live || savesToo) {
         QVariant dir, fileName, format;
         if (!requireSetting("SettingWidget/dir", "SettingWidget/dir is not set ... ", dir) ||
             !requireSetting("SettingWidget/fileName", "SettingWidget/fileName is not set ... ",
@@ -161,6 +183,15 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     if (!storeTarget(info, target))
         return false;
     m_endReport.prepare(live ? report : target, live);
+    m_streamTarget = streamTarget.toUtf8();
+    info.stream_target = m_streamTarget.isEmpty() ? nullptr : m_streamTarget.constData();
+    info.stream_retry_seconds = retrySeconds();
+    if (m_log && !m_streamTarget.isEmpty()) {
+        const std::string shown = GX::maskedTarget(m_streamTarget.constData(),
+                                                   size_t(m_streamTarget.size()) + 1);
+        m_log->log_l("INFOR", __FILE__, "initGXAVInfo", __LINE__, "stream beside the file: %s",
+                     shown.c_str());
+    }
     QByteArray reportUtf8 = report.toUtf8();
     send_msg("KSNetWork", "REPORT_VERSION", reportUtf8.data());
 
@@ -322,13 +353,81 @@ bool Encode::H_AudioData(void* data, int len, void* context) {
     return GXAV_EncodeAudioFrame(context, 0, node, false) != 0;
 }
 
+int Encode::retrySeconds() const {
+    bool ok = false;
+    const int seconds = m_config ? m_config->read(kRetrySecondsKey).toInt(&ok) : 0;
+    return ok && seconds >= 0 ? seconds : kDefaultStreamRetrySeconds;
+}
+
+void Encode::postLiveState(const QString& text) {
+    if (m_log)
+        m_log->log_l("INFOR", __FILE__, "cbFuncFullSignal", __LINE__, "live: %s",
+                     text.toUtf8().constData());
+    m_relay->post([this, text] {
+        QByteArray utf8 = text.toUtf8();
+        send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
+    });
+}
+
+bool Encode::reportLiveEvent(int a, int b) {
+    switch (a) {
+    case GX_LIVE_LOST:
+        postLiveState(QCoreApplication::translate("Encode", "直播连接中断，%1 秒后重新连接...").arg(b));
+        return true;
+    case GX_LIVE_STALLED:
+        postLiveState(
+            QCoreApplication::translate("Encode", "直播服务器没有响应，%1 秒后重新连接...").arg(b));
+        return true;
+    case GX_LIVE_RECONNECTED:
+        if (m_common)
+            m_common->setGlobalVar(kLiveReconnectsVar,
+                                   m_common->globalVar(kLiveReconnectsVar).toInt() + 1);
+        postLiveState(QCoreApplication::translate("Encode", "直播已重新连接"));
+        return true;
+    case GX_LIVE_NEVER_STARTED:
+        // The (-1, -1) that follows on this thread ends the recording with this text.
+        m_nextFailureText =
+            b == 1   ? QCoreApplication::translate("Encode", "直播未能开始：服务器拒绝了推流")
+            : b == 2 ? QCoreApplication::translate("Encode", "直播未能开始：服务器没有应答")
+                     : QCoreApplication::translate("Encode", "直播未能开始：无法连接到服务器");
+        if (m_common)
+            m_common->setGlobalVar(kLiveNeverStartedVar, true);
+        if (m_log)
+            m_log->log_l("ERROR", __FILE__, "cbFuncFullSignal", __LINE__, "live: %s",
+                         m_nextFailureText.toUtf8().constData());
+        return true;
+    case GX_LIVE_GAVE_UP: {
+        if (!savesToo) {
+            // The (-1, -1) that follows ends the recording with this text.
+            m_nextFailureText = QCoreApplication::translate("Encode", "直播中断：未能重新连接");
+            return true;
+        }
+        const QString text =
+            QCoreApplication::translate("Encode", "直播中断：未能重新连接，录制继续存盘");
+        if (m_common)
+            m_common->setGlobalVar(kLiveFailedVar, text);
+        postLiveState(text);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void Encode::cbFuncFullSignal(int a, int b, void* context) {
     auto* self = static_cast<Encode*>(context);
     if (!self)
         return;
+    if (self->reportLiveEvent(a, b))
+        return;
     if (a == -1) {
+        if (!self->m_nextFailureText.isEmpty()) {
+            self->reportOutputFailure(self->m_nextFailureText);
+            self->m_nextFailureText.clear();
+            return;
+        }
         self->reportOutputFailure(
-            self->isLive
+            self->isLive && !self->savesToo
                 ? QCoreApplication::translate("Encode", "串流: '帧率过高' 或 '网络不稳定'")
                 : QCoreApplication::translate("Encode", "本地存盘: '帧率过高' 或 '写磁盘不稳定'"));
         return;

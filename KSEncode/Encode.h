@@ -54,6 +54,18 @@ public:
     static void cbFuncFullSignal(int a, int b, void* context);
 
     std::atomic<bool> isLive;
+    // A file is written beside the stream ("存盘" and "直播" both chosen).
+    std::atomic<bool> savesToo;
+
+    // Global variables that tell a scripted run how the stream ended (reset at every "INIT"):
+    // true when nothing was ever streamed, and the text of a stream beside a file that was
+    // given up (empty while it was not).
+    static const char* const kLiveNeverStartedVar;
+    static const char* const kLiveFailedVar;
+    // Times the stream came back after a loss in this recording.
+    static const char* const kLiveReconnectsVar;
+    // Setting (seconds) of how long a dropped or stalled stream is tried again.
+    static const char* const kRetrySecondsKey;
 
 private:
     // The global variable name; a null value logs missingText as an ERROR entry of
@@ -63,8 +75,15 @@ private:
     bool storeTarget(GX_MovieInfo& info, const QString& target);
     // The three messages of an output failure, sent on the owner thread.
     void reportOutputFailure(const QString& text);
+    // The stream's events (GX_LiveSignal codes): state text and log line; true when a was one.
+    bool reportLiveEvent(int a, int b);
+    // A state text and log line for the stream, posted to the owner thread.
+    void postLiveState(const QString& text);
+    int retrySeconds() const;
 
     OwnerThreadRelay* m_relay;  // never deleted while a recording may call back
     ProgressReport m_progress;
     RecordingEndReport m_endReport;  // owner thread
+    QByteArray m_streamTarget;  // the stream beside the file; read by the library while it opens
+    QString m_nextFailureText;  // set on a library thread just before its (-1, -1) there
 };

@@ -56,24 +56,38 @@ void CaptureSys::resume() {
 }
 
 void CaptureSys::setFreq(int rate) {
-    if (m_expectedRate.exchange(rate) != rate)
-        MixAudio::sysFreqError(rate);
+    if (m_seenRate != rate) {
+        m_seenRate = rate;
+        MixAudio::rememberSinkRate(rate);
+    }
 }
 
 int CaptureSys::cb(void* data, int len, void* context) {
     auto* self = static_cast<CaptureSys*>(context);
-    if (const SonbridgeWaveFormat* format = self->m_object->currentFormat()) {
-        const int rate = static_cast<int>(format->nSamplesPerSec);
-        if (rate != self->m_expectedRate)
-            self->setFreq(rate);
-    }
+    const int expected = self->m_expectedRate;
+    int rate = expected;
+    if (const SonbridgeWaveFormat* format = self->m_object->currentFormat())
+        rate = static_cast<int>(format->nSamplesPerSec);
     if (!self->m_dataCallback)
         return 0;
     std::int64_t firstNs = self->m_object->blockCaptureNs();
     if (firstNs == 0) {
         // The block was completed just now: its first sample is one block old.
-        const std::int64_t perSecond = std::int64_t(self->m_expectedRate) * 4;
+        const std::int64_t perSecond = std::int64_t(rate) * 4;
         firstNs = monotonicNs() - (perSecond > 0 ? len * std::int64_t(1000000000) / perSecond : 0);
+    }
+    if (rate > 0 && rate != expected) {
+        // The encoder was opened at the expected rate: the sound is brought to it.
+        self->setFreq(rate);
+        int outLen = 0;
+        const int16_t* converted =
+            self->m_resampler.process(static_cast<const int16_t*>(data), len, rate, expected,
+                                      &outLen);
+        if (converted == nullptr || outLen <= 0)
+            return 1;  // the converter holds the first samples back
+        setDataTime(firstNs);
+        return self->m_dataCallback(const_cast<int16_t*>(converted), outLen,
+                                    self->m_callbackContext);
     }
     setDataTime(firstNs);
     return self->m_dataCallback(data, len, self->m_callbackContext);

@@ -4,9 +4,12 @@
 
 #include "ICaptureBase.h"
 #include "Sonbridge.h"
+#include "SysResampler.h"
 
 // The system-sound source: wraps the Sonbridge capture object and passes its blocks to the
-// installed hook, watching the rate it reports.
+// installed hook at the recording's rate: blocks at another rate (the sound server runs at any
+// rate from 8 to 192 kHz) are resampled, and a rate the encoder takes is remembered for the
+// next recording.
 // Thread contract: start/stop/pause/resume/capture_init/setFreq on the owner's thread; cb runs on
 // the library's thread. The expected rate is shared between them and atomic. Each block goes on
 // with the capture time of its first sample (ICaptureBase::setDataTime): the library's, or one
@@ -24,6 +27,8 @@ public:
     void stop() override;
     void pause() override;
     void resume() override;
+    // The sound server's rate as seen in a block: remembered (once per change) for the next
+    // recording; this one goes on at the expected rate.
     void setFreq(int rate);
     static int cb(void* data, int len, void* context);
 
@@ -33,4 +38,6 @@ public:
 private:
     ISonbridgeAudio* m_object;
     std::atomic<int> m_expectedRate;
+    int m_seenRate = 0;          // callback thread only
+    SysResampler m_resampler;    // callback thread only
 };

@@ -7,6 +7,7 @@
 
 #include "CaptureMic.h"
 #include "CaptureSys.h"
+#include "EncoderRates.h"
 #include "ICommon.h"
 #include "IConfig.h"
 #include "MixData.h"
@@ -65,8 +66,16 @@ MixAudio::~MixAudio() {
 
 void MixAudio::init() {
     m_oldPlatform = m_common && m_common->is_xp();
-    int rate = m_config ? rateFrom(m_config->read("SYS_HOOK_FREQ")) : 0;
-    m_sysRate = rate > 0 ? rate : kDefaultRate;
+    const QVariant stored = m_config ? m_config->read("SYS_HOOK_FREQ") : QVariant();
+    const int rate = rateFrom(stored);
+    m_sysRate = rate > 0 ? EncoderRates::usable(rate) : kDefaultRate;
+    if (!stored.isNull() && rate != m_sysRate && m_config) {
+        // A rate the encoder cannot take (an older version stored the server's 192000, or the
+        // file was edited) would make every recording fail: repaired for good.
+        qWarning("SYS_HOOK_FREQ=%s cannot be recorded; repaired to %d",
+                 qPrintable(stored.toString()), int(m_sysRate));
+        m_config->write("SYS_HOOK_FREQ", QVariant(int(m_sysRate)));
+    }
     if (m_common)
         m_common->setGlobalVar("SYS_HOOK_FREQ", QVariant(int(m_sysRate)));
 }
@@ -140,7 +149,7 @@ void MixAudio::init_sys() {
     if (m_common) {
         const int rate = rateFrom(m_common->globalVar("SYS_HOOK_FREQ"));
         if (rate > 0)
-            m_sysRate = rate;
+            m_sysRate = EncoderRates::usable(rate);
     }
     m_sys = new CaptureSys();
     m_sys->capture_init(m_sysRate, 2, 16);
@@ -330,13 +339,13 @@ void MixAudio::call_back(std::int64_t sysEndNs) {
     }
 }
 
-void MixAudio::sysFreqError(int rate) {
+void MixAudio::rememberSinkRate(int rate) {
     MixAudio* self = m_inst;
-    if (!self)
+    if (!self || !EncoderRates::accepts(rate))
         return;
+    // Read at the next "INIT" by the encoder and by init_sys, never during a recording.
     if (self->m_common)
         self->m_common->setGlobalVar("SYS_HOOK_FREQ", QVariant(rate));
     if (self->m_config)
         self->m_config->write("SYS_HOOK_FREQ", QVariant(rate));
-    self->send_msg("TZMain", "HOOK_FREQ_ERROR", &rate);
 }

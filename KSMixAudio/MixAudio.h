@@ -45,7 +45,9 @@ public:
 
     static bool Hook_MicData(void* data, int len, void* context);
     static bool Hook_SysData(void* data, int len, void* context);
-    static void sysFreqError(int rate);
+    // The sound server runs at rate: a rate the encoder takes becomes "SYS_HOOK_FREQ" for the
+    // next recording (the running one goes on resampled); any other is never stored.
+    static void rememberSinkRate(int rate);
 
     void init_mic();
     void init_sys();

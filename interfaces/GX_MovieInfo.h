@@ -27,8 +27,21 @@ enum GX_StreamBits : int {
 };
 
 // Progress and error callback: (capacity, queued), (-1, -1) on a write failure or a failed
-// start, (-2, -2) for frames of the wrong size; the third argument is full_param.
+// start, (-2, -2) for frames of the wrong size; the third argument is full_param. The live
+// output adds the GX_LiveSignal codes below as the first argument.
 typedef void (*GX_FullSignal)(int, int, void*);
+
+// First argument of the callback for the live output's events; the second is given per code.
+enum GX_LiveSignal : int {
+    GX_LIVE_LOST = -3,           // the connection dropped; the next try in (second) seconds
+    GX_LIVE_STALLED = -4,        // no write progress for 5 s; the next try in (second) seconds
+    GX_LIVE_RECONNECTED = -5,    // streaming again after a loss
+    GX_LIVE_NEVER_STARTED = -6,  // nothing was streamed: (second) 1 refused, 2 no answer, 3 no server
+    GX_LIVE_GAVE_UP = -7,        // no connection within the retry time; a file beside it goes on
+};
+
+// Default of GX_MovieInfo::stream_retry_seconds.
+constexpr int kDefaultStreamRetrySeconds = 120;
 
 struct GX_MovieInfo {
     static constexpr int kSavePathSize = 128;
@@ -72,6 +85,11 @@ struct GX_MovieInfo {
     bool isEncyptVideo = false;
     const char* mediaInfo = nullptr;  // "title:...;mark:..." or null
     const char* encyptKey = nullptr;  // decimal key text or null; never printed
+    // A stream written beside the file in save_path ("rtmp://..."), or null: the recording then
+    // has one output, save_path (a file or a stream). Copied when the library opens.
+    const char* stream_target = nullptr;
+    // How long a dropped or stalled stream is tried again before it is given up.
+    int stream_retry_seconds = kDefaultStreamRetrySeconds;
 
     // Sample size in bits; SampleFormat must be SF_S16.
     int sampleSz() const { return 16; }
@@ -104,8 +122,9 @@ struct GX_MovieInfo {
 namespace GX {
 
 // The target as it may appear in logs: for a URL ("scheme://..."), a password in the user
-// part, every path segment after the first (the stream key, e.g. "rtmp://host/app/****") and a
-// query string are replaced by "****". A plain file path is returned unchanged. Reads at most
+// part, every path segment after the first (the stream key, e.g. "rtmp://host/app/****"), a
+// lone path segment ("rtmp://host:1935/****": it may be the key) and a query string are
+// replaced by "****". A plain file path is returned unchanged. Reads at most
 // maxLen bytes, so an unterminated field is safe to pass.
 inline std::string maskedTarget(const char* target, size_t maxLen = GX_MovieInfo::kSavePathSize) {
     if (target == nullptr) {
@@ -135,12 +154,15 @@ inline std::string maskedTarget(const char* target, size_t maxLen = GX_MovieInfo
     const size_t queryBegin = text.find_first_of("?#", authorityEnd);
     const std::string path = text.substr(
         authorityEnd, (queryBegin == std::string::npos ? text.size() : queryBegin) - authorityEnd);
-    // Keep "/app" (the first segment); everything after it may carry the key.
+    // Keep "/app" (the first segment); everything after it may carry the key. A lone segment
+    // may be the key itself ("rtmp://host:port" with a key appended): masked as well.
     const size_t secondSlash = path.size() > 1 ? path.find('/', 1) : std::string::npos;
-    if (secondSlash == std::string::npos) {
-        out += path;
-    } else {
+    if (secondSlash != std::string::npos) {
         out += path.substr(0, secondSlash + 1) + mask;
+    } else if (path.size() > 1) {
+        out += "/" + mask;
+    } else {
+        out += path;
     }
     if (queryBegin != std::string::npos) {
         out += text[queryBegin] + mask;

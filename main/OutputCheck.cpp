@@ -27,7 +27,9 @@ QString OutputCheck::folder_problem(const QString& folder) {
 
 void OutputCheck::run(const RecordRequest& request, Done done) {
     m_done = std::move(done);
-    if (!request.live()) {
+    // With a file the recording starts whatever the server does: a stream beside it is tried
+    // again while the file goes on.
+    if (request.saves()) {
         const QString problem = folder_problem(request.folder);
         QTimer::singleShot(0, this, [this, problem] { report(problem); });
         return;

@@ -61,13 +61,13 @@ void PanelChoices::apply(const RecordRequest& request) {
     // The control bar's timed recording ends it: the same stop as when the user's timer runs out.
     m_timer->setChecked(true);
     m_time->setTime(QTime(0, 0).addSecs(request.seconds));
-    if (!request.live()) {
+    if (request.saves()) {
         m_dir->setText(request.folder);
         m_fileName->setText(request.fileName);
         m_format->setCurrentIndex(m_format->findText(request.format));
-    } else {
-        m_pwd->setText(request.key);
     }
+    if (request.live())
+        m_pwd->setText(request.key);
     if (!request.audio) {
         switch_source(m_mic, false);
         switch_source(m_sys, false);

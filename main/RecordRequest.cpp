@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "GX_MovieInfo.h"
+
 namespace {
 
 const char* const kRecordOnly[] = {"duration", "output", "area", "fps", "live", "key", "no-audio"};
@@ -52,7 +54,7 @@ void RecordRequest::add_options(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("record"),
                       QStringLiteral("Record without the buttons: start at once, stop after "
                                      "--duration, print where the file went and exit. Needs "
-                                     "--duration and --output (or --live). Exit status: 0 "
+                                     "--duration and --output, --live or both. Exit status: 0 "
                                      "saved, 2 bad arguments, 3 the recording did not start "
                                      "(also: no display), 4 the output failed while recording.")));
     parser.addOption(QCommandLineOption(QStringLiteral("duration"),
@@ -70,8 +72,8 @@ void RecordRequest::add_options(QCommandLineParser& parser) {
                       QStringLiteral("Frames per second, 5 to 30 (default: the settings')."),
                       QStringLiteral("n")));
     parser.addOption(QCommandLineOption(QStringLiteral("live"),
-                      QStringLiteral("Stream to this rtmp:// address instead of saving a file "
-                                     "(replaces --output)."),
+                      QStringLiteral("Stream to this rtmp:// address; with --output the file "
+                                     "is saved as well, from the same encode."),
                       QStringLiteral("url")));
     parser.addOption(QCommandLineOption(QStringLiteral("key"),
                       QStringLiteral("Stream key appended to the --live address."),
@@ -112,23 +114,22 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
 
     const bool output = parser.isSet(QStringLiteral("output"));
     const bool live = parser.isSet(QStringLiteral("live"));
-    if (output == live)
-        return fail(output ? QStringLiteral("--output and --live exclude each other: a "
-                                            "recording is either saved or streamed.")
-                           : QStringLiteral("--record needs --output (or --live)."));
+    if (!output && !live)
+        return fail(QStringLiteral("--record needs --output, --live or both."));
     if (output) {
         if (const QString e = read_output(parser.value(QStringLiteral("output")), &request);
             !e.isEmpty())
             return fail(e);
-        if (parser.isSet(QStringLiteral("key")))
-            return fail(QStringLiteral("--key works only with --live."));
-    } else {
+    }
+    if (live) {
         request.liveUrl = parser.value(QStringLiteral("live"));
         // The settings panel accepts no other address, so say so before anything starts.
         if (!request.liveUrl.startsWith(QLatin1String("rtmp://")) || request.liveUrl.size() <= 9)
             return fail(QStringLiteral("--live needs an address like rtmp://host/app, got '%1'.")
                             .arg(request.liveUrl));
         request.key = parser.value(QStringLiteral("key"));
+    } else if (parser.isSet(QStringLiteral("key"))) {
+        return fail(QStringLiteral("--key works only with --live."));
     }
     if (parser.isSet(QStringLiteral("area"))) {
         if (const QString e = read_area(parser.value(QStringLiteral("area")), &request.area);
@@ -142,6 +143,12 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
     request.audio = !parser.isSet(QStringLiteral("no-audio"));
     error->clear();
     return request;
+}
+
+QString RecordRequest::shown_live_target() const {
+    const QString target = key.isEmpty() ? liveUrl : liveUrl + QLatin1Char('/') + key;
+    const QByteArray utf8 = target.toUtf8();
+    return QString::fromStdString(GX::maskedTarget(utf8.constData(), size_t(utf8.size()) + 1));
 }
 
 QString RecordRequest::output_path() const {

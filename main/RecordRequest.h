@@ -5,8 +5,8 @@
 #include <QString>
 
 // What a scripted recording (--record) was asked to do, checked as far as it can be without a
-// screen. Either a local file (folder + "/" + fileName + format, the three values the settings
-// panel publishes) or a live stream (liveUrl + key).
+// screen. A local file (folder + "/" + fileName + format, the three values the settings panel
+// publishes), a live stream (liveUrl + key), or both from one encode.
 class RecordRequest {
 public:
     // Longest timed recording the settings panel can express (23:59:59).
@@ -33,5 +33,9 @@ public:
     bool audio = true;
 
     bool live() const { return !liveUrl.isEmpty(); }
+    // A file is written (alone, or beside the stream).
+    bool saves() const { return !fileName.isEmpty(); }
+    // The stream's address and key as they may be shown: the key masked.
+    QString shown_live_target() const;
     QString output_path() const;
 };

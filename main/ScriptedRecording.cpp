@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <cstdio>
@@ -116,7 +117,8 @@ void ScriptedRecording::press_start() {
         return;
     }
     if (m_request.live()) {
-        m_host->send_msg("KSControlBar", "SET_LIVE", nullptr);
+        m_host->send_msg("KSControlBar", m_request.saves() ? "SET_LIVE_LOCAL" : "SET_LIVE",
+                         nullptr);
         QString url = m_request.liveUrl;
         m_host->send_msg("KSSettingWidget", "LOCAL_RTMP_URL", &url);
     } else {
@@ -126,8 +128,13 @@ void ScriptedRecording::press_start() {
 
     m_startButton->installEventFilter(this);
     m_stopButton->installEventFilter(this);
+    QStringList targets;
+    if (m_request.saves())
+        targets << m_request.output_path();
+    if (m_request.live())
+        targets << m_request.shown_live_target();
     std::printf("recording %d s to %s ...\n", m_request.seconds,
-                qPrintable(m_request.live() ? m_request.liveUrl : m_request.output_path()));
+                qPrintable(targets.join(QStringLiteral(" and "))));
     std::fflush(stdout);
     // With no count-down the bar initialises and starts the encoder inside this call; with one
     // the buttons tell when it is done.
@@ -190,8 +197,21 @@ void ScriptedRecording::finish() {
     if (m_stage != Stage::Finishing)
         return;
     if (!m_encodeError.isEmpty()) {
+        // Nothing ever reached the server (refused, no answer): the recording did not start.
+        if (stream_never_started()) {
+            fail(kStartFailed, QStringLiteral("the recording did not start: %1 (%2)")
+                                   .arg(m_encodeError, m_request.shown_live_target()));
+            return;
+        }
         fail(kOutputFailed, QStringLiteral("the output failed while recording: %1")
                                 .arg(m_encodeError));
+        return;
+    }
+    // A stream cut short while it still connected never sent anything: not a success.
+    if (m_request.live() && !m_request.saves() && stream_never_started()) {
+        fail(kStartFailed, QStringLiteral("the recording did not start: the RTMP server at %1 "
+                                          "never answered.")
+                               .arg(m_request.shown_live_target()));
         return;
     }
     // The timed stop cannot come early, only late; anything sooner was another stop.
@@ -204,9 +224,7 @@ void ScriptedRecording::finish() {
                                               : QStringLiteral(": ") + m_hostMessage));
         return;
     }
-    if (m_request.live()) {
-        std::printf("streamed: %s\n", qPrintable(m_request.liveUrl));
-    } else {
+    if (m_request.saves()) {
         const QFileInfo file(m_request.output_path());
         if (!file.exists() || file.size() == 0) {
             fail(kOutputFailed, QStringLiteral("the recording ended but %1 was not written.")
@@ -215,15 +233,41 @@ void ScriptedRecording::finish() {
         }
         std::printf("saved: %s\n", qPrintable(file.absoluteFilePath()));
     }
+    // A stream beside a file may have been given up while the file went on.
+    const QString streamFailure = stream_failure();
+    if (m_request.live() && streamFailure.isEmpty()) {
+        std::printf("streamed: %s\n", qPrintable(m_request.shown_live_target()));
+        const int reconnects =
+            m_host->m_common ? m_host->m_common->globalVar("KSEncode/liveReconnects").toInt() : 0;
+        if (reconnects > 0)
+            print_error(QStringLiteral("the stream was interrupted and connected again %1 "
+                                       "time(s); the server holds it in pieces.")
+                            .arg(reconnects));
+    }
     std::fflush(stdout);
+    if (!streamFailure.isEmpty()) {
+        fail(kOutputFailed, QStringLiteral("the stream failed while recording: %1 (%2)")
+                                .arg(streamFailure, m_request.shown_live_target()));
+        return;
+    }
     leave(0);
 }
 
+bool ScriptedRecording::stream_never_started() const {
+    return m_host->m_common &&
+           m_host->m_common->globalVar("KSEncode/liveNeverStarted").toBool();
+}
+
+QString ScriptedRecording::stream_failure() const {
+    return m_host->m_common ? m_host->m_common->globalVar("KSEncode/liveFailed").toString()
+                            : QString();
+}
+
 QString ScriptedRecording::start_failure_reason() const {
-    if (m_request.live())
+    if (m_request.live() && !m_request.saves())
         return QStringLiteral("the encoder could not open the stream %1 (is an RTMP server "
                               "listening there?).")
-            .arg(m_request.liveUrl);
+            .arg(m_request.shown_live_target());
     if (const QString problem = OutputCheck::folder_problem(m_request.folder);
         !problem.isEmpty())
         return problem;

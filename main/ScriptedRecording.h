@@ -51,6 +51,9 @@ private:
     void follow();
     void finish();
     QString start_failure_reason() const;
+    // What the encode plug-in published about the stream (see Encode::kLiveNeverStartedVar).
+    bool stream_never_started() const;
+    QString stream_failure() const;
     void on_encode_error(const QString& text);
     void fail(int code, const QString& why);
     void leave(int code);

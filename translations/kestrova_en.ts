@@ -211,6 +211,38 @@ Please select the recording area again!</translation>
         <source>本地存盘: &apos;帧率过高&apos; 或 &apos;写磁盘不稳定&apos;</source>
         <translation>Local file: &apos;frame rate too high&apos; or &apos;disk writes unsteady&apos;</translation>
     </message>
+    <message>
+        <source>直播连接中断，%1 秒后重新连接...</source>
+        <translation>Live connection lost; connecting again in %1 s...</translation>
+    </message>
+    <message>
+        <source>直播服务器没有响应，%1 秒后重新连接...</source>
+        <translation>The live server does not respond; connecting again in %1 s...</translation>
+    </message>
+    <message>
+        <source>直播已重新连接</source>
+        <translation>Live stream connected again</translation>
+    </message>
+    <message>
+        <source>直播未能开始：服务器拒绝了推流</source>
+        <translation>The live stream did not start: the server refused the publish</translation>
+    </message>
+    <message>
+        <source>直播未能开始：服务器没有应答</source>
+        <translation>The live stream did not start: the server did not answer</translation>
+    </message>
+    <message>
+        <source>直播未能开始：无法连接到服务器</source>
+        <translation>The live stream did not start: cannot connect to the server</translation>
+    </message>
+    <message>
+        <source>直播中断：未能重新连接</source>
+        <translation>The live stream broke off: it could not connect again</translation>
+    </message>
+    <message>
+        <source>直播中断：未能重新连接，录制继续存盘</source>
+        <translation>The live stream broke off: it could not connect again; the file goes on recording</translation>
+    </message>
 </context>
 <context>
     <name>HostMessageBox</name>

@@ -130,10 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, MaskedTarget,
     testing::Values(MaskCase{"rtmp://host/app/key", "rtmp://host/app/****"},
                     MaskCase{"rtmp://host:1935/live/inst/key", "rtmp://host:1935/live/****"},
-                    MaskCase{"rtmp://host/app?key=abc", "rtmp://host/app?****"},
+                    MaskCase{"rtmp://host/app?key=abc", "rtmp://host/****?****"},
+                    // An address without an application path, the key appended to it.
+                    MaskCase{"rtmp://127.0.0.1:1935/sk_S3CRET", "rtmp://127.0.0.1:1935/****"},
                     MaskCase{"rtmp://host/app/key?auth=abc", "rtmp://host/app/****?****"},
-                    MaskCase{"rtmp://user:pw@host/app", "rtmp://user:****@host/app"},
-                    MaskCase{"rtmp://host/app", "rtmp://host/app"},
+                    MaskCase{"rtmp://user:pw@host/app/k", "rtmp://user:****@host/app/****"},
+                    MaskCase{"rtmp://host/app", "rtmp://host/****"},
+                    MaskCase{"rtmp://host:1935", "rtmp://host:1935"},
                     MaskCase{"/home/u/a:b/out.mp4", "/home/u/a:b/out.mp4"},
                     MaskCase{"out.flv", "out.flv"}, MaskCase{"", ""}));
 

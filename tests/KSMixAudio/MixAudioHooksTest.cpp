@@ -345,7 +345,10 @@ public:
     bool destroyed = false;
 };
 
-TEST_F(MixAudioHooksTest, RateChangeIsReportedOncePerChange) {
+// Blocks at another rate than the recording's are brought to it: the sink's rate never stops
+// a recording; a rate the encoder takes is remembered once per change for the next recording,
+// any other (192 kHz) is never stored.
+TEST_F(MixAudioHooksTest, BlocksAtAnotherRateAreResampledAndAUsableRateIsRemembered) {
     ICommon* common = TestServices::common();
     IConfig* config = TestServices::config();
     ASSERT_TRUE(common && config);
@@ -353,6 +356,8 @@ TEST_F(MixAudioHooksTest, RateChangeIsReportedOncePerChange) {
     mix.m_config = config;
     MixAudio::m_inst = &mix;
     switches(false, true);
+    config->write("SYS_HOOK_FREQ", 48000);
+    common->setGlobalVar("SYS_HOOK_FREQ", 48000);
 
     FakeSonbridge library;
     {
@@ -360,29 +365,46 @@ TEST_F(MixAudioHooksTest, RateChangeIsReportedOncePerChange) {
         ASSERT_EQ(sys.capture_init(48000, 2, 16), 1);
         sys.m_dataCallback = &MixAudio::Hook_SysData;
         sys.m_callbackContext = &mix;
-        Samples block(64, 100);
-        auto feed = [&] { return CaptureSys::cb(block.data(), int(block.size() * 2), &sys); };
+        // 100 ms of a 1 kHz tone at the block's rate.
+        auto tone = [](int rate) {
+            Samples block(size_t(rate / 10) * 2);
+            for (size_t i = 0; i < block.size() / 2; ++i)
+                block[2 * i] = block[2 * i + 1] =
+                    int16_t(16000 * std::sin(2 * M_PI * 1000.0 * double(i) / rate));
+            return block;
+        };
+        auto feed = [&](Samples block) {
+            return CaptureSys::cb(block.data(), int(block.size() * 2), &sys);
+        };
+        auto samplesDelivered = [&] {
+            size_t n = 0;
+            for (const auto& b : delivered.blocks)
+                n += b.size();
+            return n;
+        };
 
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(feed(), 1);
-        EXPECT_TRUE(host.sent("HOOK_FREQ_ERROR").isEmpty());
+            EXPECT_EQ(feed(tone(48000)), 1);
+        EXPECT_EQ(samplesDelivered(), 3u * 9600);
+
+        library.format.nSamplesPerSec = 192000;
+        for (int i = 0; i < 10; ++i)
+            feed(tone(192000));
+        // One second at 192 kHz comes out as (about) one second at 48 kHz, never 4 s.
+        const size_t fromHigh = samplesDelivered() - 3 * 9600;
+        EXPECT_NEAR(double(fromHigh), 96000.0, 200.0);
+        EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), 48000) << "192 kHz is never stored";
+
         library.format.nSamplesPerSec = 44100;
         for (int i = 0; i < 3; ++i)
-            feed();
-        library.format.nSamplesPerSec = 48000;
-        feed();
-        EXPECT_EQ(delivered.blocks.size(), 7u);  // every block still passes
-
-        const auto errors = host.sent("HOOK_FREQ_ERROR");
-        ASSERT_EQ(errors.size(), 2);
-        EXPECT_EQ(errors[0].target, "TZMain");
-        EXPECT_EQ(errors[0].value, 44100);
-        EXPECT_EQ(errors[1].value, 48000);
-        EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 48000);
-        EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), 48000);
+            feed(tone(44100));
+        EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 44100) << "for the next recording";
+        EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), 44100);
+        EXPECT_EQ(sys.expectedRate(), 48000) << "this recording goes on at its rate";
+        EXPECT_TRUE(host.sent("HOOK_FREQ_ERROR").isEmpty()) << "nothing stops the recording";
 
         sys.m_dataCallback = nullptr;
-        EXPECT_EQ(feed(), 0);
+        EXPECT_EQ(feed(tone(48000)), 0);
     }
     EXPECT_TRUE(library.destroyed);
     MixAudio::m_inst = nullptr;
@@ -406,6 +428,9 @@ TEST_P(MixAudioInitTest, InitPublishesTheConfiguredSystemRate) {
     mix.init();
     EXPECT_EQ(mix.systemRate(), GetParam().expected);
     EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), GetParam().expected);
+    // An unusable stored rate is repaired in the file too, so it cannot come back.
+    if (GetParam().stored.toInt() > 0)
+        EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, MixAudioInitTest,
@@ -413,7 +438,11 @@ INSTANTIATE_TEST_SUITE_P(Stored, MixAudioInitTest,
                                            RateCase{QVariant(44100), 44100},
                                            RateCase{QVariant(QStringLiteral("44100")), 44100},
                                            RateCase{QVariant(QStringLiteral("fast")), 48000},
-                                           RateCase{QVariant(-1), 48000}));
+                                           RateCase{QVariant(-1), 48000},
+                                           // Rates the encoder cannot take are repaired.
+                                           RateCase{QVariant(192000), 48000},
+                                           RateCase{QVariant(1), 48000},
+                                           RateCase{QVariant(96000), 96000}));
 
 }  // namespace
 

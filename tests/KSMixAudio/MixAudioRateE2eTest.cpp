@@ -1,5 +1,6 @@
-// A sound server whose rate differs from the configured one: the mixer reports the real rate
-// once, publishes it, and the next recording runs at it without another report.
+// A sound server whose rate differs from the configured one: the first recording runs at the
+// configured rate with the sound resampled (no stop, no report), the server's rate is
+// remembered when the encoder takes it, and the next recording runs at it.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-TEST(MixAudioRateE2eTest, ServerRateDifferentFromTheSettingIsReportedOnce) {
+TEST(MixAudioRateE2eTest, ServerAtAnotherRateIsResampledAndRememberedForTheNextRecording) {
     PulseServer server(44100, 440);
     ASSERT_TRUE(server.running()) << server.error().toStdString();
     LoadedMixer mixer;
@@ -22,16 +23,13 @@ TEST(MixAudioRateE2eTest, ServerRateDifferentFromTheSettingIsReportedOnce) {
     ASSERT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 48000);  // nothing configured
     mixer.publishVoice(false, true, 100, 100);
 
-    mixer.record(44100);
-    auto errors = mixer.host().sent("HOOK_FREQ_ERROR");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0].target, "TZMain");
-    EXPECT_EQ(errors[0].value, 44100);
+    EXPECT_FALSE(mixer.record(44100).empty());
+    EXPECT_TRUE(mixer.host().sent("HOOK_FREQ_ERROR").isEmpty());
     EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 44100);
     EXPECT_EQ(TestServices::config()->read("SYS_HOOK_FREQ").toInt(), 44100);
 
     mixer.host().clear();
-    mixer.record(44100);
+    EXPECT_FALSE(mixer.record(44100).empty());
     EXPECT_TRUE(mixer.host().sent("HOOK_FREQ_ERROR").isEmpty());
 }
 

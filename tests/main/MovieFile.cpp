@@ -11,7 +11,7 @@ MovieFile MovieFile::read(const QString& path, bool measureSound) {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height",
-                   "-show_entries", "format=duration", "-of", "json", path});
+                   "-show_entries", "format=duration,start_time", "-of", "json", path});
     ffprobe.waitForFinished(60000);
     const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
     for (const QJsonValue& value : root.value("streams").toArray()) {
@@ -25,6 +25,8 @@ MovieFile MovieFile::read(const QString& path, bool measureSound) {
         }
     }
     movie.seconds = root.value("format").toObject().value("duration").toString().toDouble();
+    movie.startSeconds =
+        root.value("format").toObject().value("start_time").toString().toDouble();
     if (!measureSound)
         return movie;
 

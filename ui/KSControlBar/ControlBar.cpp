@@ -23,6 +23,9 @@ namespace {
 
 constexpr const char* kKeyLive = "ControlBar/isLive";
 constexpr const char* kKeyPre = "ControlBar/isPre";
+// Whether a file is saved; beside "isLive" so both outputs can be chosen. Settings written
+// before it existed hold only "isLive": the file is then its opposite, as it always was.
+constexpr const char* kKeyLocal = "ControlBar/isLocal";
 
 QIcon icon(const char* path) {
     return QIcon(QString::fromLatin1(path));
@@ -83,6 +86,7 @@ int ControlBar::recv_msg(const char* msg, void* payload) {
     if (name == "READY_DATA") {
         write_cfg();
         set_global(kKeyLive, ui->cb_live->isChecked());
+        set_global(kKeyLocal, ui->cb_local->isChecked());
         set_global(kKeyPre, ui->cb_pre->isChecked());
     }
     if (name == "ADD_VOICECONTROL" && payload)
@@ -109,6 +113,10 @@ int ControlBar::recv_msg(const char* msg, void* payload) {
     }
     if (name == "SET_LIVE")
         set_local_live();
+    if (name == "SET_LIVE_LOCAL") {
+        set_local_live();
+        ui->cb_local->setChecked(true);
+    }
     if (name == "SET_LOCAL") {
         ui->cb_live->setChecked(false);
         ui->cb_local->setChecked(true);
@@ -283,7 +291,7 @@ void ControlBar::refresh_ui() {
             text = m_failure;
         } else {
             const QVariant dir = global("SettingWidget/dir");
-            if (!dir.isNull() && !m_lastLive && m_recorded)
+            if (!dir.isNull() && m_lastLocal && m_recorded)
                 text = tr("文件已保存到%1目录").arg(dir.toString());
         }
         break;
@@ -294,6 +302,7 @@ void ControlBar::refresh_ui() {
         set_tray(":/images/tz.sys.pause.png", ":/images/logo_red64.png", true);
         ui->tb_stop->setEnabled(true);
         m_lastLive = ui->cb_live->isChecked();
+        m_lastLocal = ui->cb_local->isChecked();
         text = tr("已经开始中...");
         break;
     case Paused:
@@ -363,12 +372,16 @@ void ControlBar::on_tb_screenshot_clicked(bool checked) {
     send_msg("KSAreaItem", "SHOT_SCREEN", nullptr);
 }
 
+// Streaming and saving are chosen independently; the last one chosen cannot be unticked, since
+// a recording needs an output.
 void ControlBar::on_cb_live_clicked(bool checked) {
-    ui->cb_local->setChecked(!checked);
+    if (!checked && !ui->cb_local->isChecked())
+        ui->cb_live->setChecked(true);
 }
 
 void ControlBar::on_cb_local_clicked(bool checked) {
-    ui->cb_live->setChecked(!checked);
+    if (!checked && !ui->cb_live->isChecked())
+        ui->cb_local->setChecked(true);
 }
 
 void ControlBar::on_cb_pre_clicked(bool checked) {
@@ -412,8 +425,9 @@ void ControlBar::read_cfg() {
     if (!m_config)
         return;
     const bool live = m_config->read(kKeyLive).toBool();
+    const QVariant local = m_config->read(kKeyLocal);
     ui->cb_live->setChecked(live);
-    ui->cb_local->setChecked(!live);
+    ui->cb_local->setChecked(local.isNull() ? !live : local.toBool() || !live);
     ui->cb_pre->setChecked(m_config->read(kKeyPre).toBool());
 }
 
@@ -421,6 +435,7 @@ void ControlBar::write_cfg() {
     if (!m_config)
         return;
     m_config->write(kKeyLive, ui->cb_live->isChecked());
+    m_config->write(kKeyLocal, ui->cb_local->isChecked());
     m_config->write(kKeyPre, ui->cb_pre->isChecked());
 }
 

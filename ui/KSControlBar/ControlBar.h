@@ -96,6 +96,7 @@ private:
     CountTimer m_recTimer;
     CountTimer m_downTimer;
     bool m_lastLive;
+    bool m_lastLocal = true;  // the last recording saved a file
     QMenu* m_trayMenu;
     QAction* m_startPauseAction;
     QAction* m_stopAction;

@@ -112,6 +112,15 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
 
     const bool gif = m_info.format_short_name != nullptr &&
                      std::strncmp(m_info.format_short_name, "gif", 3) == 0;
+    const std::string streamBeside =
+        m_info.stream_target != nullptr ? std::string(m_info.stream_target) : std::string();
+    m_info.stream_target = nullptr;  // the caller's text; only the copy is kept
+    if (!streamBeside.empty() && !m_isRtmp) {
+        if (avformat_network_init() < 0) {
+            fail("@ network init failed");
+        }
+        m_networkStarted = true;
+    }
     if (gif) {
         initVideo(avcodec_find_encoder(AV_CODEC_ID_GIF));
     } else {
@@ -122,7 +131,64 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
             initAudio(info);
         }
     }
+    if (m_isRtmp) {
+        initLiveOutput(m_info.save_path);
+    } else if (!streamBeside.empty() && !gif) {
+        initLiveOutput(streamBeside);
+    }
     return true;
+}
+
+void GX_AVEncoder::initLiveOutput(const std::string& target) {
+    std::vector<const AVCodecParameters*> streams;
+    for (unsigned i = 0; i < m_fmtCtx->nb_streams; ++i) {
+        streams.push_back(m_fmtCtx->streams[i]->codecpar);
+    }
+    m_live = std::make_unique<GX_LiveOutput>(
+        target, streams, m_info.stream_retry_seconds,
+        [this](GX_LiveEvent event, int value) { onLiveEvent(event, value); },
+        [this] { return interruptRequested(); });
+}
+
+void GX_AVEncoder::onLiveEvent(GX_LiveEvent event, int value) {
+    if (m_info.full_signal == nullptr) {
+        return;
+    }
+    switch (event) {
+    case GX_LiveEvent::Lost:
+        m_info.full_signal(GX_LIVE_LOST, value, m_info.full_param);
+        break;
+    case GX_LiveEvent::Stalled:
+        m_info.full_signal(GX_LIVE_STALLED, value, m_info.full_param);
+        break;
+    case GX_LiveEvent::Connected:
+        m_info.full_signal(GX_LIVE_RECONNECTED, 0, m_info.full_param);
+        break;
+    case GX_LiveEvent::GaveUp:
+        m_info.full_signal(GX_LIVE_GAVE_UP, 0, m_info.full_param);
+        if (m_isRtmp) {
+            // The stream was the recording's only output: it has failed.
+            m_info.full_signal(-1, -1, m_info.full_param);
+        }
+        break;
+    }
+}
+
+void GX_AVEncoder::connectLiveOnly() {
+    bool opened = false;
+    const int err = m_live->connectNow(&opened);
+    if (err >= 0) {
+        return;
+    }
+    const bool timedOut = m_live->lastConnectTimedOut() || interruptRequested();
+    m_liveStartFailure = int(GX_LiveOutput::startFailure(err, timedOut));
+    const std::string target = maskedTarget(m_info.save_path);
+    std::fprintf(stderr, "GX_AVEncoder: cannot open %s: %s\n", target.c_str(),
+                 timedOut ? "no answer" : avErrorText(err).c_str());
+    if (!opened) {
+        throw std::string("@ avio_open  error : ") + target;
+    }
+    fail("@ writeHeader() error !");
 }
 
 void GX_AVEncoder::initVideo(const AVCodec* codec) {
@@ -274,13 +340,19 @@ bool GX_AVEncoder::start() {
     if (!m_fmtCtx) {
         return false;
     }
-    AVFormatContext* ctx = m_fmtCtx.get();
-    int64_t connectDeadline = 0;
     if (m_isRtmp) {
-        connectDeadline = av_gettime_relative() + int64_t(kConnectBoundMs) * 1000;
+        int64_t connectDeadline = av_gettime_relative() + int64_t(kConnectBoundMs) * 1000;
         int64_t none = 0;
         m_deadlineUs.compare_exchange_strong(none, connectDeadline);
+        connectLiveOnly();
+        // Connected: from now on only a stop abandons the server (unless it set its own bound).
+        m_deadlineUs.compare_exchange_strong(connectDeadline, 0);
+        if (m_live->start() != 0) {
+            fail("@ writer start() error !");
+        }
+        return true;
     }
+    AVFormatContext* ctx = m_fmtCtx.get();
     if (!(ctx->oformat->flags & AVFMT_NOFILE) && ctx->pb == nullptr) {
         const int err = avio_open2(&ctx->pb, m_info.save_path, AVIO_FLAG_WRITE,
                                    &ctx->interrupt_callback, nullptr);
@@ -294,16 +366,16 @@ bool GX_AVEncoder::start() {
     // A queue of at least one packet, so a zero GOP cannot block the encode thread forever.
     m_writer.reset(new GX_AVWriter(ctx, m_info.isEncyptAudio, m_info.isEncyptVideo,
                                    m_info.encyptKey, std::max(1, m_info.gopSize)));
-    if (m_isRtmp) {
-        m_writer->setNetworkAbort([this] { interrupt(); });
-    }
     if (!m_writer->writeHeader(m_info.mediaInfo)) {
         fail("@ writeHeader() error !");
     }
-    // Connected: from now on only a stop abandons the server (unless it set its own bound).
-    m_deadlineUs.compare_exchange_strong(connectDeadline, 0);
     if (m_writer->start() != 0) {
         fail("@ writer start() error !");
+    }
+    // The stream beside the file connects on its own thread: the file never waits for it.
+    if (m_live && m_live->start() != 0) {
+        std::fputs("GX_AVEncoder: the stream beside the file could not start\n", stderr);
+        m_live.reset();
     }
     return true;
 }
@@ -393,6 +465,9 @@ void GX_AVEncoder::receivePackets(GX_OutputStream& ost) {
         pkt->stream_index = ost.stream->index;
         // The muxer may have chosen its own stream time base when the header was written.
         av_packet_rescale_ts(pkt, c->time_base, ost.stream->time_base);
+        if (m_live) {
+            m_live->put(pkt, ost.stream->time_base);  // a reference of its own
+        }
         if (m_writer) {
             m_writer->writePacket(pkt);
         }
@@ -473,10 +548,17 @@ void GX_AVEncoder::uninit() {
     if (m_audio.codec && avcodec_is_open(m_audio.codec.get()) && m_audio.fifo) {
         sendAudioFrames(true);
     }
+    if (m_live) {
+        m_live->endStream();  // the stream finishes while the file writes its trailer
+    }
     if (m_writer) {
         m_writer->writeTailer();
         m_writer->stop();
         m_writer.reset();
+    }
+    if (m_live) {
+        m_live->finish();
+        m_live.reset();
     }
     close_video(m_fmtCtx.get(), &m_video);
     uninitTmpFrame();

@@ -9,6 +9,7 @@
 
 #include "GX_AVBase.h"
 #include "GX_AVWriter.h"
+#include "GX_LiveOutput.h"
 #include "GX_MovieInfo.h"
 
 namespace GX {
@@ -96,6 +97,10 @@ public:
     bool hasVideo() const { return (m_avFlags & GX_AV_VIDEO) != 0; }
     GX_AVEnum avFlags() const { return m_avFlags; }
     bool isRtmp() const { return m_isRtmp; }
+    // The stream output (live only, or beside the file); null without one.
+    GX_LiveOutput* liveOutput() const { return m_live.get(); }
+    // Why the stream's first connection failed in start() (0 when it did not fail).
+    int liveStartFailure() const { return m_liveStartFailure; }
 
     GX_AVWriter* writer() const { return m_writer.get(); }
     AVFormatContext* formatContext() const { return m_fmtCtx.get(); }
@@ -130,6 +135,13 @@ private:
     void drain(GX_OutputStream& ost);
     static int interruptCallback(void* encoder);
     bool interruptRequested() const;
+    // Builds the stream output from the streams made by init (live target: the stream alone
+    // or beside the file).
+    void initLiveOutput(const std::string& target);
+    // Connects the stream of a live-only recording on this thread; throws on failure.
+    void connectLiveOnly();
+    // Passes the stream's events to the client as GX_LiveSignal codes.
+    void onLiveEvent(GX_LiveEvent event, int value);
 
     GX_AVEnum m_avFlags;
     int m_frameRate = 0;
@@ -144,7 +156,9 @@ private:
     uint64_t m_audioTaken = 0;
     uint64_t m_audioEncoded = 0;
     bool m_isRtmp = false;
-    std::unique_ptr<GX_AVWriter> m_writer;
+    std::unique_ptr<GX_AVWriter> m_writer;   // the file (null for a live-only recording)
+    std::unique_ptr<GX_LiveOutput> m_live;   // the stream, if any
+    int m_liveStartFailure = 0;
     GX_MovieInfo m_info;
     int m_sizeChanged = 0;
     uint64_t m_videoSubmitted = 0;

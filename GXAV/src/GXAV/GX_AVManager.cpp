@@ -92,12 +92,15 @@ bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) 
     m_audioBuffer.assign(static_cast<size_t>(channels) * GX_AVEncoder::kAudioPieceBytesPerChannel,
                          0);
     try {
-        return m_encoder->init(&m_movieInfo);
+        const bool opened = m_encoder->init(&m_movieInfo);
+        m_movieInfo.stream_target = nullptr;  // the caller's text; the encoder keeps a copy
+        return opened;
     } catch (const std::string& text) {
         copyErrorText(errorText, errorTextSize, text);
     } catch (const std::exception& e) {
         copyErrorText(errorText, errorTextSize, std::string("@ ") + e.what());
     }
+    m_movieInfo.stream_target = nullptr;
     return false;
 }
 
@@ -623,7 +626,14 @@ void GX_AVManager::threadMain() {
     if (!started) {
         // A connect cut short by a stop is not a failure the client has to react to.
         if (!m_stop) {
+            // A stream that never started says why before the failure itself.
+            if (m_encoder && m_encoder->liveStartFailure() != 0) {
+                signalFull(GX_LIVE_NEVER_STARTED, m_encoder->liveStartFailure());
+            }
             signalFull(-1, -1);
+        } else if (m_encoder && m_encoder->liveStartFailure() != 0) {
+            // Stopped while connecting: no failure to react to, but nothing was streamed.
+            signalFull(GX_LIVE_NEVER_STARTED, m_encoder->liveStartFailure());
         }
         markThreadDone();
         return;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -20,11 +21,38 @@ quint16 freePort() {
 }  // namespace
 
 RtmpServer::RtmpServer() : m_port(freePort()) {
+    start();
+}
+
+bool RtmpServer::start() {
+    if (m_pid > 0)
+        return true;
     QProcess start;
     start.start(script("rtmp_start.sh"), {QString::number(m_port), m_dir.path()});
     start.waitForFinished(30000);
     if (start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0)
         m_pid = QString::fromUtf8(start.readAllStandardOutput()).trimmed().toLongLong();
+    return m_pid > 0;
+}
+
+qint64 RtmpServer::workerPid() const {
+    if (m_pid <= 0)
+        return 0;
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(m_pid)});
+    pgrep.waitForFinished(5000);
+    return QString::fromUtf8(pgrep.readAllStandardOutput()).split('\n').value(0).toLongLong();
+}
+
+void RtmpServer::kill_hard() {
+    if (m_pid <= 0)
+        return;
+    const qint64 worker = workerPid();
+    ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+    if (worker > 0)
+        ::kill(static_cast<pid_t>(worker), SIGKILL);
+    QFile::remove(m_dir.filePath("nginx.pid"));
+    m_pid = 0;
 }
 
 QString RtmpServer::url() const {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 // nginx-rtmp on a free loopback port (tests/servers/rtmp_start.sh); application "live" records
-// every published stream into recordings(). Stopped by the PID it reported, at the latest when
-// the object goes. Used from the test thread only.
+// every published stream into recordings() (one file per publish). Stopped by the PID it
+// reported, at the latest when the object goes. Used from the test thread only.
 class RtmpServer {
 public:
     RtmpServer();
@@ -16,6 +16,12 @@ public:
     QString recordings() const { return m_dir.filePath("rec"); }
     // Ends the server, which closes what it recorded.
     void stop();
+    // The worker process that serves the streams (0 when none is found).
+    qint64 workerPid() const;
+    // Kills master and worker at once (a crash: nothing is said to the clients).
+    void kill_hard();
+    // Starts it again on the same port and folder.
+    bool start();
 
 private:
     QTemporaryDir m_dir;

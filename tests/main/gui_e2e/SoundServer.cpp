@@ -10,9 +10,9 @@ QString script() {
 
 }  // namespace
 
-SoundServer::SoundServer() {
+SoundServer::SoundServer(int rate) {
     QProcess start;
-    start.start(script(), {"start", m_dir.path(), "--mic-sink"});
+    start.start(script(), {"start", m_dir.path(), "--mic-sink", "--rate", QString::number(rate)});
     start.waitForFinished(60000);
     QProcessEnvironment found;
     for (const QString& line : QString::fromUtf8(start.readAllStandardOutput()).split('\n')) {

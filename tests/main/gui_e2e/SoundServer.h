@@ -9,7 +9,8 @@
 // Used from the test thread only.
 class SoundServer {
 public:
-    SoundServer();
+    // rate: the sample rate of both sinks and the microphone (a sound server may run at any).
+    explicit SoundServer(int rate = 48000);
     ~SoundServer();
 
     bool running() const { return m_environment.contains("PULSE_SERVER"); }

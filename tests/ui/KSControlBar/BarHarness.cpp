@@ -28,6 +28,7 @@ IBase* fixture(const char* name) {
 const char* const kNames[] = {"SettingWidget/delay", "SettingWidget/isTimer",
                               "SettingWidget/timerCount", "SettingWidget/dir",
                               "ControlBar/isLive",   "ControlBar/isPre",
+                              "ControlBar/isLocal",
                               "MovieRect",           "FAKE_SCREEN_RECT"};
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST(ControlBarMessages, TrayStopAndExitEntries) {
 
 TEST(ControlBarMessages, ConfigurationIsReadAtInitAndWrittenOnRequest) {
     BarHarness h;
+    // A settings file from before both outputs could be chosen: "isLive" alone.
     h.config->write("ControlBar/isLive", true);
     h.config->write("ControlBar/isPre", true);
     h.init();
@@ -120,23 +121,49 @@ TEST(ControlBarMessages, ConfigurationIsReadAtInitAndWrittenOnRequest) {
     EXPECT_FALSE(h.check("cb_local")->isChecked());
     EXPECT_TRUE(h.button("cb_pre")->isChecked());
 
-    h.check("cb_local")->click();
+    h.check("cb_local")->click();  // both
+    h.check("cb_live")->click();   // the file alone
     h.button("cb_pre")->click();
     h.bar->recv_msg("WRITE_CFG", nullptr);
     EXPECT_EQ(h.config->read("ControlBar/isLive"), QVariant(false));
+    EXPECT_EQ(h.config->read("ControlBar/isLocal"), QVariant(true));
     EXPECT_EQ(h.config->read("ControlBar/isPre"), QVariant(false));
 
-    h.check("cb_live")->click();
+    h.check("cb_live")->click();  // both again
     h.bar->recv_msg("READY_DATA", nullptr);
     EXPECT_EQ(h.config->read("ControlBar/isLive"), QVariant(true));
     EXPECT_EQ(h.common->globalVar("ControlBar/isLive"), QVariant(true));
+    EXPECT_EQ(h.common->globalVar("ControlBar/isLocal"), QVariant(true));
     EXPECT_EQ(h.common->globalVar("ControlBar/isPre"), QVariant(false));
 
     // And when the bar goes away.
     h.check("cb_local")->click();
     delete h.bar;
     h.bar = nullptr;
-    EXPECT_EQ(h.config->read("ControlBar/isLive"), QVariant(false));
+    EXPECT_EQ(h.config->read("ControlBar/isLive"), QVariant(true));
+    EXPECT_EQ(h.config->read("ControlBar/isLocal"), QVariant(false));
+}
+
+TEST(ControlBarMessages, StoredChoicesOfBothOutputsLoadAsTheyWereSaved) {
+    const struct {
+        QVariant live, local;
+        bool liveChecked, localChecked;
+    } rows[] = {{QVariant(), QVariant(), false, true},  // nothing stored: the file
+                {false, QVariant(), false, true},       // older files: the opposite of isLive
+                {true, QVariant(), true, false},
+                {true, true, true, true},
+                {true, false, true, false},
+                {false, false, false, true}};  // no output at all cannot be: the file
+    for (const auto& row : rows) {
+        BarHarness h;
+        if (!row.live.isNull())
+            h.config->write("ControlBar/isLive", row.live);
+        if (!row.local.isNull())
+            h.config->write("ControlBar/isLocal", row.local);
+        h.init();
+        EXPECT_EQ(h.check("cb_live")->isChecked(), row.liveChecked);
+        EXPECT_EQ(h.check("cb_local")->isChecked(), row.localChecked);
+    }
 }
 
 TEST(ControlBarMessages, PreviewSwitchTellsTheViewAndTheScreenItem) {
@@ -196,20 +223,27 @@ TEST(ControlBarMessages, SourceChoiceKeepsOneButtonCheckedUntilTheSelectorAnswer
     EXPECT_TRUE(full->isChecked());
 }
 
-TEST(ControlBarMessages, LocalAndLiveAreExclusive) {
+TEST(ControlBarMessages, LocalAndLiveAreChosenApartButNeverBothOff) {
     BarHarness h;
     h.init();
     QCheckBox* live = h.check("cb_live");
     QCheckBox* local = h.check("cb_local");
     const struct {
         QCheckBox* clicked;
-        bool live;
-    } clicks[] = {{live, true}, {live, false}, {local, true}, {local, false}};
+        bool live, local;
+    } clicks[] = {{live, true, true},   {local, true, false}, {live, true, false},
+                  {local, true, true},  {live, false, true},  {local, false, true}};
     for (const auto& c : clicks) {
         c.clicked->click();
         EXPECT_EQ(live->isChecked(), c.live);
-        EXPECT_EQ(local->isChecked(), !c.live);
+        EXPECT_EQ(local->isChecked(), c.local);
     }
+    h.bar->recv_msg("SET_LIVE", nullptr);
+    EXPECT_TRUE(live->isChecked());
+    EXPECT_FALSE(local->isChecked());
+    h.bar->recv_msg("SET_LIVE_LOCAL", nullptr);
+    EXPECT_TRUE(live->isChecked());
+    EXPECT_TRUE(local->isChecked());
 }
 
 TEST(ControlBarMessages, WidgetsOfOtherPluginsJoinTheirLayouts) {
