@@ -1,12 +1,17 @@
 #include "PortalGrab.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 
 #include "MemBlock/GXMemPool.h"
 #include "PipeWireStream.h"
 #include "ScreenCastPortal.h"
+
+namespace {
+constexpr int kStreamAttempts = 3;
+constexpr int kRetryPauseMs = 300;
+}  // namespace
 
 PortalGrab::PortalGrab(int x, int y, int width, int height, bool grabMouse, Options options)
     : m_x(x),
@@ -59,22 +64,39 @@ bool PortalGrab::open() {
         m_options.onRestoreToken(stream.restoreToken);
     m_offsetX = stream.position.x();
     m_offsetY = stream.position.y();
-    m_stream = std::make_unique<PipeWireStream>();
-    std::string error;
-    if (!m_stream->connect(stream.fd, stream.node, &error)) {
-        fail(Failure::Failed, error);
-        return false;
+    // A stream that fails before its first picture (the session manager not ready to link it
+    // yet) is tried again on a new remote a few times.
+    int fd = stream.fd;
+    for (int attempt = 1;; ++attempt) {
+        m_stream = std::make_unique<PipeWireStream>();
+        std::string error;
+        if (!m_stream->connect(fd, stream.node, &error)) {
+            fail(Failure::Failed, error);
+            return false;
+        }
+        if (m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt))
+            return true;
+        if (m_interrupt.load()) {
+            fail(Failure::Failed, "the capture was stopped before the first picture");
+            return false;
+        }
+        if (!m_stream->ended()) {
+            fail(Failure::Failed, "the desktop sent no picture within " +
+                                      std::to_string(m_options.firstFrameTimeoutMs / 1000) + " s");
+            return false;
+        }
+        if (attempt == kStreamAttempts || m_portal->closedByDesktop()) {
+            fail(Failure::Failed, m_stream->endReason());
+            return false;
+        }
+        m_stream.reset();
+        QThread::msleep(kRetryPauseMs);
+        fd = m_portal->openPipeWireRemote(m_options.replyTimeoutMs, &why);
+        if (fd < 0) {
+            fail(Failure::Failed, why.toStdString());
+            return false;
+        }
     }
-    if (!m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt)) {
-        fail(Failure::Failed, m_stream->ended() ? m_stream->endReason()
-                              : m_interrupt.load()
-                                  ? std::string("the capture was stopped before the first picture")
-                                  : "the desktop sent no picture within " +
-                                        std::to_string(m_options.firstFrameTimeoutMs / 1000) +
-                                        " s");
-        return false;
-    }
-    return true;
 }
 
 bool PortalGrab::checkStillSharing() {

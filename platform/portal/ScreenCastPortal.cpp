@@ -138,21 +138,25 @@ ScreenCastPortal::Outcome ScreenCastPortal::start(const Options& options, Stream
     }
     stream->restoreToken = answer.results.value(QStringLiteral("restore_token")).toString();
 
+    stream->fd = openPipeWireRemote(options.replyTimeoutMs, why);
+    return stream->fd < 0 ? Outcome::Failed : Outcome::Started;
+}
+
+int ScreenCastPortal::openPipeWireRemote(int timeoutMs, QString* why) {
     QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
                                                        QStringLiteral("OpenPipeWireRemote"));
-    open.setArguments({session, QVariantMap()});
-    const QDBusMessage reply = bus.call(open, QDBus::Block, options.replyTimeoutMs);
+    open.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         *why = QStringLiteral("OpenPipeWireRemote failed: %1").arg(reply.errorMessage());
-        return Outcome::Failed;
+        return -1;
     }
     const auto fd = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-    stream->fd = fd.isValid() ? ::dup(fd.fileDescriptor()) : -1;
-    if (stream->fd < 0) {
+    // The message's descriptor closes with it: keep a copy of our own.
+    const int own = fd.isValid() ? ::dup(fd.fileDescriptor()) : -1;
+    if (own < 0)
         *why = QStringLiteral("OpenPipeWireRemote gave no usable file descriptor");
-        return Outcome::Failed;
-    }
-    return Outcome::Started;
+    return own;
 }
 
 ScreenCastPortal::Outcome ScreenCastPortal::request(const QString& method,

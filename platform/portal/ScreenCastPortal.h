@@ -43,6 +43,8 @@ public:
     // Runs the session up to an open PipeWire remote. On anything but Started, why says what
     // happened in a sentence fit for the log.
     Outcome start(const Options& options, Stream* stream, QString* why);
+    // Another PipeWire remote for the started session (the caller owns it), or -1 with why.
+    int openPipeWireRemote(int timeoutMs, QString* why);
     // Closes the session (no answer awaited); also done by the destructor.
     void close();
     void cancel() { m_cancel.store(true); }
