@@ -74,8 +74,10 @@ bool PortalGrab::open() {
             fail(Failure::Failed, error);
             return false;
         }
-        if (m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt))
+        if (m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt)) {
+            m_streaming.store(true);
             return true;
+        }
         if (m_interrupt.load()) {
             fail(Failure::Failed, "the capture was stopped before the first picture");
             return false;
@@ -149,6 +151,12 @@ void PortalGrab::setNodeSource(NodeTake take, NodeGiveBack giveBack) {
 std::string PortalGrab::errorText() const {
     std::lock_guard<std::mutex> lock(m_errorLock);
     return m_error;
+}
+
+bool PortalGrab::copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int* height) const {
+    if (!m_streaming.load() || m_ended.load())
+        return false;
+    return m_stream->copyWhole(pixels, width, height);
 }
 
 std::uint64_t PortalGrab::picturesReceived() const {

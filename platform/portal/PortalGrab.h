@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ScreenGrabber.h"
 
@@ -57,6 +58,9 @@ public:
     int height() const override { return m_height; }
     int frameBytes() const override { return m_frameBytes; }
     Failure failure() const { return m_failure.load(); }
+    // The whole monitor as the desktop last sent it (B, G, R, X; stride width × 4), for a picture
+    // of the desktop; any thread. False before the first picture or after the end.
+    bool copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int* height) const;
     // Pictures the desktop sent, and grabs that repeated the last one (grabber thread).
     std::uint64_t picturesReceived() const;
     std::uint64_t repeatedGrabs() const { return m_repeats; }
@@ -80,6 +84,7 @@ private:
     std::atomic<bool> m_interrupt{false};
     std::atomic<bool> m_ready{true};  // until open() fails or the stream ends
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_streaming{false};  // m_stream is set for good (after open() succeeded)
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_errorLock;
     std::string m_error;  // guarded by m_errorLock

@@ -219,4 +219,24 @@ TEST_F(PortalRecordingTest, TheRestoreTokenAvoidsASecondPrompt) {
     EXPECT_FALSE(storedToken(dataHome()).isEmpty());
 }
 
+TEST_F(PortalRecordingTest, TheAreaSelectorShowsTheDesktopFromTheCastStream) {
+    // The counter inside the selection, where the selector shows the desktop unveiled.
+    WaylandDesktop desktop({}, 400, 400);
+    ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
+    QProcess probe;
+    probe.setProcessEnvironment(desktop.environment());
+    probe.start(QStringLiteral(KS_SELECTOR_PROBE_PATH), {"400", "400"});
+    ASSERT_TRUE(probe.waitForFinished(60000)) << "hung";
+    const QString shown = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(R"(counter (-?\d+) colour (\w+))").match(shown);
+    ASSERT_TRUE(match.hasMatch()) << shown.toStdString()
+                                  << QString::fromUtf8(probe.readAllStandardError()).toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 0) << "the selector does not show the moving client";
+    // The client's background (30 50 a0), not the black of a selector without a picture.
+    const int colour = match.captured(2).toInt(nullptr, 16);
+    EXPECT_NEAR((colour >> 16) & 0xff, 0x30, 24) << shown.toStdString();
+    EXPECT_NEAR(colour & 0xff, 0xa0, 24) << shown.toStdString();
+}
+
 }  // namespace
