@@ -32,10 +32,8 @@ PortalGrab::~PortalGrab() {
 }
 
 void PortalGrab::interrupt() {
+    // Seen by the portal's and the stream's waits on the grabber thread.
     m_interrupt.store(true);
-    // The portal object lives on the grabber thread; its cancel flag is atomic.
-    if (ScreenCastPortal* portal = m_portal.get())
-        portal->cancel();
 }
 
 bool PortalGrab::open() {
@@ -45,9 +43,8 @@ bool PortalGrab::open() {
     if (!isReady())
         return false;
     m_portal = std::make_unique<ScreenCastPortal>();
-    if (m_interrupt.load())
-        m_portal->cancel();
     ScreenCastPortal::Options options;
+    options.giveUp = &m_interrupt;
     options.cursor = m_grabMouse.load();
     options.restoreToken = m_options.restoreToken;
     options.replyTimeoutMs = m_options.replyTimeoutMs;

@@ -26,7 +26,7 @@ constexpr uint kMonitor = 1;
 constexpr uint kCursorHidden = 1;
 constexpr uint kCursorEmbedded = 2;
 constexpr uint kPersistUntilRevoked = 2;
-constexpr int kPollMs = 20;  // how often a wait looks at cancel()
+constexpr int kPollMs = 20;  // how often a wait looks at Options::giveUp
 
 QString newToken() {
     return QStringLiteral("kestrova%1").arg(QRandomGenerator::global()->generate());
@@ -93,6 +93,7 @@ void ScreenCastPortal::close() {
 
 ScreenCastPortal::Outcome ScreenCastPortal::start(const Options& options, Stream* stream,
                                                   QString* why) {
+    m_giveUp = options.giveUp;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         *why = QStringLiteral("no session D-Bus (%1)").arg(bus.lastError().message());
@@ -181,7 +182,7 @@ ScreenCastPortal::Outcome ScreenCastPortal::request(const QString& method,
         *why = QStringLiteral("%1 failed: %2").arg(method, reply.errorMessage());
         outcome = Outcome::Failed;
     } else if (!waitFor(m_answered, timeoutMs)) {
-        if (m_cancel.load()) {
+        if (givenUp()) {
             *why = QStringLiteral("%1 was given up: the capture was stopped").arg(method);
             outcome = Outcome::Cancelled;
         } else {
@@ -210,7 +211,7 @@ bool ScreenCastPortal::waitFor(const std::atomic<bool>& flag, int timeoutMs) {
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (flag.load() || m_cancel.load() || deadline.hasExpired())
+        if (flag.load() || givenUp() || deadline.hasExpired())
             loop.quit();
     });
     poll.start();
