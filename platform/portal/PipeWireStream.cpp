@@ -351,13 +351,3 @@ std::string PipeWireStream::endReason() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_endReason;
 }
-
-int PipeWireStream::pictureWidth() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_width;
-}
-
-int PipeWireStream::pictureHeight() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_height;
-}

@@ -49,9 +49,6 @@ public:
 
     bool ended() const { return m_ended.load(); }
     std::string endReason() const;
-    int pictureWidth() const;
-    int pictureHeight() const;
-    std::uint64_t picturesReceived() const { return m_received.load(); }
 
     // PipeWire's callbacks (C linkage through the event tables in the .cpp).
     void onParamChanged(std::uint32_t id, const struct spa_pod* param);

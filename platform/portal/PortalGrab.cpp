@@ -131,8 +131,6 @@ GXMemNode* PortalGrab::grabEx() {
     // A new picture shows the screen as it was when it came; a repeated one shows it as it is
     // now (a change would have brought a new picture). Stamps never go backwards.
     std::int64_t stamp = fresh ? arrivalNs : gx_monotonic_ns();
-    if (!fresh)
-        ++m_repeats;
     stamp = std::max(stamp, m_lastStampNs + 1);
     m_lastStampNs = stamp;
     node->used = m_frameBytes;
@@ -154,10 +152,6 @@ bool PortalGrab::copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int*
     if (!m_streaming.load() || m_ended.load())
         return false;
     return m_stream->copyWhole(pixels, width, height);
-}
-
-std::uint64_t PortalGrab::picturesReceived() const {
-    return m_stream ? m_stream->picturesReceived() : 0;
 }
 
 void PortalGrab::fail(Failure failure, const std::string& why) {

@@ -61,9 +61,6 @@ public:
     // The whole monitor as the desktop last sent it (B, G, R, X; stride width × 4), for a picture
     // of the desktop; any thread. False before the first picture or after the end.
     bool copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int* height) const;
-    // Pictures the desktop sent, and grabs that repeated the last one (grabber thread).
-    std::uint64_t picturesReceived() const;
-    std::uint64_t repeatedGrabs() const { return m_repeats; }
 
 private:
     void fail(Failure failure, const std::string& why);
@@ -78,7 +75,6 @@ private:
     std::unique_ptr<PipeWireStream> m_stream;
     int m_offsetX = 0, m_offsetY = 0;  // the monitor's place on the desktop
     std::int64_t m_lastStampNs = 0;
-    std::uint64_t m_repeats = 0;
     bool m_opened = false;
 
     std::atomic<bool> m_interrupt{false};

@@ -53,19 +53,14 @@ bool readStreams(const QVariant& value, ScreenCastPortal::Stream* stream) {
             continue;  // one monitor was asked for; the first stream is it
         found = true;
         stream->node = node;
-        for (const char* key : {"size", "position"}) {
-            const QVariant pair = properties.value(QString::fromLatin1(key));
-            if (!pair.canConvert<QDBusArgument>())
-                continue;
-            int a = 0, b = 0;
-            const QDBusArgument argument = pair.value<QDBusArgument>();
-            argument.beginStructure();
-            argument >> a >> b;
-            argument.endStructure();
-            if (key[0] == 's')
-                stream->size = QSize(a, b);
-            else
-                stream->position = QPoint(a, b);
+        const QVariant position = properties.value(QStringLiteral("position"));
+        if (position.canConvert<QDBusArgument>()) {
+            int x = 0, y = 0;
+            const QDBusArgument pair = position.value<QDBusArgument>();
+            pair.beginStructure();
+            pair >> x >> y;
+            pair.endStructure();
+            stream->position = QPoint(x, y);
         }
     }
     streams.endArray();

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
@@ -33,7 +32,6 @@ public:
     struct Stream {
         int fd = -1;                      // the PipeWire remote; the caller owns it
         quint32 node = 0;
-        QSize size;                       // the monitor's size in pixels, when the portal says
         QPoint position;                  // the monitor's place on the desktop, when it says
         QString restoreToken;             // for the next session; empty when none came
         quint32 cursorMode = 0;           // what was asked for: 1 hidden, 2 drawn in
