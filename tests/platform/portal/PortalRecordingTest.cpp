@@ -208,6 +208,7 @@ TEST_F(PortalRecordingTest, TheRestoreTokenAvoidsASecondPrompt) {
     ASSERT_TRUE(first.finished) << "hung";
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     ASSERT_EQ(desktop.readFile("prompts").count('\n'), 1) << "the first session asks once";
+    EXPECT_FALSE(desktop.readFile("logs/xdpw.log").contains("restore data available"));
     const QString firstToken = storedToken(dataHome());
     ASSERT_FALSE(firstToken.isEmpty()) << "the restore token was not stored";
 
@@ -215,6 +216,8 @@ TEST_F(PortalRecordingTest, TheRestoreTokenAvoidsASecondPrompt) {
     ASSERT_TRUE(second.finished) << "hung";
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(desktop.readFile("prompts").count('\n'), 1) << "the second session asked again";
+    // The portal found the token the second session carried and passed its output on.
+    EXPECT_EQ(desktop.readFile("logs/xdpw.log").count("restore data available"), 1);
     // The token the second session was given (the portal may hand out the same one again).
     EXPECT_FALSE(storedToken(dataHome()).isEmpty());
 }
