@@ -31,6 +31,7 @@
 # after the recording started to 2 s before its end, sampled from /proc), which is the figure
 # to compare between recorders. One table is printed at the end; the figures and files stay in
 # --keep DIR if given. A benchmark: it never fails on a figure.
+# The Wayland path (screen-cast portal + PipeWire) against X11: bench/capture/portal.sh.
 # KESTROVA_BENCH_PERF=1 in the environment also records a perf profile of each steady window
 # (figures/<recorder>_<size>.perf, kept with --keep).
 set -u
