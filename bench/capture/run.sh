@@ -44,7 +44,7 @@ while [ $# -gt 0 ]; do
     --fps) fps=$2; shift 2 ;;
     --recorders) recorders=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done
