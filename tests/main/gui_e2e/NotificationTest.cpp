@@ -108,7 +108,8 @@ TEST_F(NotificationTest, TheWindowMenusSettingTurnsThemOff) {
     ASSERT_FALSE(recordTwoSeconds().isEmpty()) << qPrintable(barState());
 
     // The end is logged whether or not a notice follows; give a notice the time it would take.
-    ASSERT_TRUE(waitFor([this] { return log().contains("recording ended: "); })) << qPrintable(log());
+    ASSERT_TRUE(waitFor([this] { return log().contains("recording ended: "); }))
+        << qPrintable(log());
     QThread::sleep(3);
     EXPECT_TRUE(m_bus.notices().isEmpty());
     EXPECT_TRUE(opened().isEmpty());
