@@ -317,6 +317,8 @@ void Encode::resume() {
 }
 
 void Encode::stop() {
+    // The recorded time ends with the request; what the file holds is complete once this returns.
+    const std::optional<RecordingEnd> end = m_endReport.stopped();
     // First the library: it releases a video hand-off waiting for room, so the mixers' threads
     // can leave their callbacks and be joined.
     GXAV_Stop(this, 0);
@@ -326,9 +328,11 @@ void Encode::stop() {
         m_video->stop();
     if (m_log)
         m_log->log("end encode ... ");
-    // The file is complete now; the host tells the user where it went (or why it failed).
-    if (std::optional<RecordingEnd> end = m_endReport.stopped())
-        send_msg("TZMain", "RECORDING_ENDED", &*end);
+    // The host tells the user where the file went (or why it failed).
+    if (end) {
+        RecordingEnd report = *end;
+        send_msg("TZMain", "RECORDING_ENDED", &report);
+    }
 }
 
 bool Encode::H_VideoData(void* data, int, void* context) {

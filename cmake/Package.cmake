@@ -26,9 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps resolves the program's own libraries in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/kestrova-${PROJECT_VERSION}-Linux/usr/lib/kestrova/lib)
-# Loaded at run time, not linked: the X11 platform plug-in Qt picks, xdg-open for the
-# notification's folder button.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Run, not linked: xdg-open for the notification's folder button. (Qt's X11 platform plug-in
+# comes with libqt6gui6, which the libraries do link.)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

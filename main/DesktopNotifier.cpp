@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -30,7 +29,8 @@ constexpr int kFailedTimeoutMs = 0;
 // "0:07", "12:34", "1:02:03".
 QString lengthText(qint64 ms) {
     const qint64 s = (ms + 500) / 1000;
-    const QString minSec = QStringLiteral("%1:%2").arg((s / 60) % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QString minSec =
+        QStringLiteral("%1:%2").arg((s / 60) % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
     if (s < 3600)
         return minSec;
     return QStringLiteral("%1:%2").arg(s / 3600).arg(minSec.rightJustified(5, QLatin1Char('0')));
@@ -184,5 +184,6 @@ void DesktopNotifier::open_folder(const QString& folder) {
 
 void DesktopNotifier::log(const QString& text) {
     if (m_log)
-        m_log->log_l("INFOR", __FILE__, "DesktopNotifier", __LINE__, "%s", text.toUtf8().constData());
+        m_log->log_l("INFOR", __FILE__, "DesktopNotifier", __LINE__, "%s",
+                     text.toUtf8().constData());
 }

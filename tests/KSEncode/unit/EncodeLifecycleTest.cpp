@@ -8,6 +8,7 @@
 
 #include "EncodeFixture.h"
 #include "GXAV.h"
+#include "RecordingEnd.h"
 #include "RecordingStage.h"
 
 namespace {
@@ -48,6 +49,61 @@ TEST_F(EncodeLifecycleTest, InitInstallsTheCallbacksAndStopEndsLibraryThenSource
     for (const char* line :
          {"start encode ... ", "pause encode ... ", "resume encode ... ", "end encode ... "})
         EXPECT_TRUE(m_log.contains(QString::fromUtf8(line))) << line;
+}
+
+// The host hears once how each recording ended: after the stop, with the failure that caused it.
+class RecordingEndTest : public EncodeLifecycleTest {
+protected:
+    RecordingEndTest() {
+        m_bus.addHandler("TZMain", [this](const char* msg, void* payload) {
+            if (qstrcmp(msg, "RECORDING_ENDED") == 0)
+                m_ends << *static_cast<RecordingEnd*>(payload);
+            return 1;
+        });
+        // The control bar's stop is the encoder's "STOP".
+        m_bus.addHandler("KSControlBar", [this](const char* msg, void*) {
+            if (qstrcmp(msg, "STOP") == 0)
+                m_encode.recv_msg("STOP", nullptr);
+            return 1;
+        });
+    }
+    bool start() {
+        publishFileSettings(tempDir());
+        testing::internal::CaptureStdout();
+        const bool started = m_encode.recv_msg("INIT", nullptr);
+        testing::internal::GetCapturedStdout();
+        return started && m_encode.recv_msg("START", nullptr);
+    }
+
+    QList<RecordingEnd> m_ends;
+};
+
+TEST_F(RecordingEndTest, AStoppedRecordingIsReportedOnceAsSaved) {
+    m_encode.recv_msg("STOP", nullptr);
+    EXPECT_TRUE(m_ends.isEmpty()) << "a stop while idle ended no recording";
+
+    ASSERT_TRUE(start());
+    m_encode.recv_msg("PAUSE", nullptr);
+    // Counted, the pause alone would make the recorded time 1.5 s or more.
+    QThread::msleep(1500);
+    m_encode.recv_msg("RESUME", nullptr);
+    m_encode.recv_msg("STOP", nullptr);
+    m_encode.recv_msg("STOP", nullptr);
+    ASSERT_EQ(m_ends.size(), 1);
+    EXPECT_EQ(m_ends[0].target, tempDir() + QStringLiteral("/a.mp4"));
+    EXPECT_FALSE(m_ends[0].live);
+    EXPECT_FALSE(m_ends[0].failed());
+    EXPECT_LT(m_ends[0].recordedMs, 1500) << "the pause counts as recorded time";
+}
+
+TEST_F(RecordingEndTest, AnOutputFailureIsReportedWithItsText) {
+    ASSERT_TRUE(start());
+    std::thread writer([this] { Encode::cbFuncFullSignal(-1, -1, &m_encode); });
+    writer.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_ends.size(), 1);
+    EXPECT_EQ(m_ends[0].failure, QStringLiteral("本地存盘: '帧率过高' 或 '写磁盘不稳定'"));
+    EXPECT_EQ(m_ends[0].target, tempDir() + QStringLiteral("/a.mp4"));
 }
 
 TEST_F(EncodeLifecycleTest, FailedInitTouchesNoStage) {

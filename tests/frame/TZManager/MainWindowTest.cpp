@@ -97,10 +97,16 @@ TEST(MainWindow, BuildsItsMenusAndPlacesThePluginWidgets) {
     for (QAction* action : help->actions())
         tips << action->statusTip();
     EXPECT_EQ(tips, (QStringList{"关于.", "日志.", "最新版本检查."}));
+    // After the two views, the switch for the notice at a recording's end (on by default).
     EXPECT_EQ(texts_of(menu_titled(window, "&视窗(W)")->actions()),
-              (QStringList{"&精简显示", "&正常显示"}));
+              (QStringList{"&精简显示", "&正常显示", "录制结束时通知"}));
     EXPECT_FALSE(window->miniAction()->isChecked());
     EXPECT_TRUE(window->normalAction()->isChecked());
+    QAction* notices = window->findChild<QAction*>("notificationsAction");
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(notices->isChecked());
+    notices->trigger();
+    EXPECT_EQ(host.main->m_config->read("DesktopNotifications"), QVariant(false));
 
     EXPECT_EQ(window->centralWidget(), manager->get_view());
     QToolBar* tools = window->findChild<QToolBar*>();

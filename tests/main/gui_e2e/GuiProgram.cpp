@@ -53,7 +53,7 @@ bool GuiProgram::start() {
     // Files, not pipes: nobody reads a pipe while a test waits, and a full one would stall it.
     m_process.setStandardOutputFile(m_root.filePath("stdout.txt"));
     m_process.setStandardErrorFile(m_root.filePath("stderr.txt"));
-    m_process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova", {});
+    m_process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova", m_arguments);
     return m_process.waitForStarted(20000);
 }
 

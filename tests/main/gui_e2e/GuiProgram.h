@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -20,6 +21,8 @@ public:
 
     // A setting the user saved in an earlier run ("Group/key"); call before start().
     void seed(const QString& key, const QVariant& value);
+    // Command-line options for the next start().
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
     bool start();
     bool running() const { return m_process.state() == QProcess::Running; }
     // Everything the program wrote to stderr so far.
@@ -45,4 +48,5 @@ private:
     QProcessEnvironment m_sound;
     QProcess m_process;
     WidgetProbeClient m_probe;
+    QStringList m_arguments;
 };

@@ -55,7 +55,8 @@ NotificationBus::NotificationBus() {
                      .toUtf8());
     config.close();
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start("dbus-daemon", {"--nofork", "--nopidfile", "--config-file=" + config.fileName()});
+    m_daemon.start("dbus-daemon",
+                   {"--nofork", "--nopidfile", "--config-file=" + config.fileName()});
     if (!m_daemon.waitForStarted(kStartMs) || !waitForFile(m_dir.filePath("bus"), m_daemon))
         stop(m_daemon);
 }

@@ -11,35 +11,17 @@
 
 #include "GuiTest.h"
 #include "NotificationBus.h"
+#include "TestDisplay.h"
 
 namespace {
-
-// Sets an environment variable of this process (which the program inherits) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 class NotificationTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
         ASSERT_TRUE(m_bus.running()) << "dbus-daemon did not start";
-        m_busEnv = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+        m_busEnv = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS",
+                                               m_bus.address().toUtf8().constData());
         // xdg-open as the program finds it on PATH: writes what it was asked to open.
         QDir(m_bin.path()).mkpath(".");
         QFile opener(m_bin.filePath("xdg-open"));
@@ -50,8 +32,8 @@ protected:
         opener.close();
         opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ExeOwner);
-        m_pathEnv = std::make_unique<ScopedEnv>("PATH", (m_bin.path() + ":" +
-                                                         qEnvironmentVariable("PATH")).toUtf8());
+        const QByteArray path = (m_bin.path() + ":" + qEnvironmentVariable("PATH")).toUtf8();
+        m_pathEnv = std::make_unique<ScopedEnv>("PATH", path.constData());
         program().seed("SettingWidget/delay", 1);
     }
 
@@ -126,7 +108,8 @@ TEST_F(NotificationTest, TheWindowMenusSettingTurnsThemOff) {
     ASSERT_FALSE(recordTwoSeconds().isEmpty()) << qPrintable(barState());
 
     // The end is logged whether or not a notice follows; give a notice the time it would take.
-    ASSERT_TRUE(waitFor([this] { return log().contains("recording ended: "); })) << qPrintable(log());
+    ASSERT_TRUE(waitFor([this] { return log().contains("recording ended: "); }))
+        << qPrintable(log());
     QThread::sleep(3);
     EXPECT_TRUE(m_bus.notices().isEmpty());
     EXPECT_TRUE(opened().isEmpty());
