@@ -286,7 +286,7 @@ bool GX_LiveOutput::sleepFor(int seconds) {
 
 void GX_LiveOutput::run() {
     using Clock = std::chrono::steady_clock;
-    bool first = true;
+    bool first = true;  // the first try: what is queued since the start belongs to the stream
     bool lostBefore = false;
     Clock::time_point lostAt;
     int attempt = 0;
@@ -298,6 +298,8 @@ void GX_LiveOutput::run() {
         }
         const bool connectedBefore = first && m_ctx != nullptr;  // connectNow() did it
         const int err = connectedBefore ? 0 : connect();
+        const bool fresh = first;
+        first = false;
         if (err >= 0) {
             if (!connectedBefore) {
                 ++m_connections;
@@ -308,11 +310,10 @@ void GX_LiveOutput::run() {
             }
             // Packets queued while there was no connection are old news for a live stream;
             // the first connection keeps them (the stream starts at the recording's start).
-            if (!first) {
+            if (!fresh && !m_stop) {
                 m_queue.flush();
             }
-            const Outcome outcome = pump(!first);
-            first = false;
+            const Outcome outcome = pump(!fresh);
             if (outcome == Outcome::Finished || outcome == Outcome::Stopped) {
                 break;
             }
