@@ -208,6 +208,8 @@ int GX_LiveOutput::connect(bool* opened) {
     endBlocking();
     if (err < 0) {
         closeConnection();
+    } else {
+        m_progress.attach(m_url);
     }
     return err;
 }
@@ -216,6 +218,7 @@ void GX_LiveOutput::closeConnection() {
     if (!m_ctx) {
         return;
     }
+    m_progress.detach();
     // Closing says goodbye to the server; one that does not listen must not hold us.
     beginBlocking(500);
     m_ctx.reset();
@@ -275,6 +278,10 @@ GX_LiveOutput::Outcome GX_LiveOutput::pump(bool dropUntilKeyFrame) {
             return timedOut ? Outcome::Stalled : Outcome::Lost;
         }
         m_everStreamed = true;
+        if (m_progress.stalled(av_gettime_relative(), int64_t(kStallMs) * 1000)) {
+            std::fputs("GX_LiveOutput: the server takes nothing any more\n", stderr);
+            return Outcome::Stalled;
+        }
     }
     return Outcome::Stopped;
 }
