@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -16,32 +12,12 @@
 
 #include "GX_LiveOutput.h"
 #include "GX_TcpProgress.h"
+#include "TestServers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A port on which nothing listens (bound, never listening, so nobody else takes it meanwhile).
-class ClosedPort {
-public:
-    ClosedPort() {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~ClosedPort() { close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 struct Events {
     std::mutex mutex;
@@ -72,13 +48,14 @@ std::vector<const AVCodecParameters*> videoAndAudio(AVCodecParameters* video,
 // A server that is down from the start, beside a file: the output tries again (1 s, 2 s ...),
 // put() never waits while it does, and finish() ends it promptly with the stream given up.
 TEST(LiveOutput, AServerThatIsDownIsTriedAgainWithoutHoldingTheEncoder) {
-    ClosedPort port;
+    const int port = e2e::freeLoopbackPort();  // nothing listens there
+    ASSERT_NE(port, 0);
     AVCodecParameters* video = avcodec_parameters_alloc();
     AVCodecParameters* audio = avcodec_parameters_alloc();
     Events events;
     {
         GX::GX_LiveOutput output(
-            "rtmp://127.0.0.1:" + std::to_string(port.port()) + "/live/key",
+            "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key",
             videoAndAudio(video, audio), 60,
             [&](GX::GX_LiveEvent e, int v) { events.add(e, v); }, nullptr);
         ASSERT_EQ(output.start(), 0);

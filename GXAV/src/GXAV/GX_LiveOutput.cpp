@@ -1,5 +1,7 @@
 #include "GX_LiveOutput.h"
 
+#include "GX_AVWriter.h"
+
 #include <algorithm>
 #include <system_error>
 #include <cstdio>
@@ -13,11 +15,11 @@ namespace GX {
 
 namespace {
 
-// The end marker: no data, a stream index no real packet carries.
+// The end marker as the file writer knows it: no data, a stream index no real packet carries.
 constexpr int kEndMarkerStream = -1;
 
 bool isEndMarker(const AVPacket* pkt) {
-    return pkt->data == nullptr && pkt->stream_index == kEndMarkerStream;
+    return GX_AVWriter::isEndMarker(pkt);
 }
 
 }  // namespace
