@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--output"},
         BadArguments{"no file name", {"--record", "--duration", "3", "--output", "/tmp/.mp4"},
                      "--output"},
-        BadArguments{"file and stream",
+        // A file and a stream together are allowed; the stream's address is still checked.
+        BadArguments{"file and a bad stream address",
                      {"--record", "--duration", "3", "--output", kOut, "--live",
-                      "rtmp://127.0.0.1/live"},
+                      "http://127.0.0.1/live"},
                      "--live"},
         BadArguments{"not an rtmp address",
                      {"--record", "--duration", "3", "--live", "http://host/app"},

@@ -1,5 +1,7 @@
 #include "GX_LiveOutput.h"
 
+#include "GX_AVWriter.h"
+
 #include <algorithm>
 #include <system_error>
 #include <cstdio>
@@ -13,11 +15,11 @@ namespace GX {
 
 namespace {
 
-// The end marker: no data, a stream index no real packet carries.
+// The end marker as the file writer knows it: no data, a stream index no real packet carries.
 constexpr int kEndMarkerStream = -1;
 
 bool isEndMarker(const AVPacket* pkt) {
-    return pkt->data == nullptr && pkt->stream_index == kEndMarkerStream;
+    return GX_AVWriter::isEndMarker(pkt);
 }
 
 }  // namespace
@@ -208,6 +210,8 @@ int GX_LiveOutput::connect(bool* opened) {
     endBlocking();
     if (err < 0) {
         closeConnection();
+    } else {
+        m_progress.attach(m_url);
     }
     return err;
 }
@@ -216,6 +220,7 @@ void GX_LiveOutput::closeConnection() {
     if (!m_ctx) {
         return;
     }
+    m_progress.detach();
     // Closing says goodbye to the server; one that does not listen must not hold us.
     beginBlocking(500);
     m_ctx.reset();
@@ -275,6 +280,10 @@ GX_LiveOutput::Outcome GX_LiveOutput::pump(bool dropUntilKeyFrame) {
             return timedOut ? Outcome::Stalled : Outcome::Lost;
         }
         m_everStreamed = true;
+        if (m_progress.stalled(av_gettime_relative(), int64_t(kStallMs) * 1000)) {
+            std::fputs("GX_LiveOutput: the server takes nothing any more\n", stderr);
+            return Outcome::Stalled;
+        }
     }
     return Outcome::Stopped;
 }
@@ -286,7 +295,7 @@ bool GX_LiveOutput::sleepFor(int seconds) {
 
 void GX_LiveOutput::run() {
     using Clock = std::chrono::steady_clock;
-    bool first = true;
+    bool first = true;  // the first try: what is queued since the start belongs to the stream
     bool lostBefore = false;
     Clock::time_point lostAt;
     int attempt = 0;
@@ -298,6 +307,8 @@ void GX_LiveOutput::run() {
         }
         const bool connectedBefore = first && m_ctx != nullptr;  // connectNow() did it
         const int err = connectedBefore ? 0 : connect();
+        const bool fresh = first;
+        first = false;
         if (err >= 0) {
             if (!connectedBefore) {
                 ++m_connections;
@@ -308,11 +319,10 @@ void GX_LiveOutput::run() {
             }
             // Packets queued while there was no connection are old news for a live stream;
             // the first connection keeps them (the stream starts at the recording's start).
-            if (!first) {
+            if (!fresh && !m_stop) {
                 m_queue.flush();
             }
-            const Outcome outcome = pump(!first);
-            first = false;
+            const Outcome outcome = pump(!fresh);
             if (outcome == Outcome::Finished || outcome == Outcome::Stopped) {
                 break;
             }

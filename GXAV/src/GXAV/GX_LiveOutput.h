@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GX_FFmpegPtr.h"
+#include "GX_TcpProgress.h"
 #include "PacketQueue.h"
 
 namespace GX {
@@ -121,6 +122,7 @@ private:
 
     PacketQueue m_queue;
     OutputContextPtr m_ctx;  // the current connection; output thread only
+    GX_TcpProgress m_progress;  // watches m_ctx's socket; output thread only
     std::thread m_thread;
 
     std::atomic<bool> m_stop{false};       // finish/stop asked: no new connection

@@ -21,11 +21,15 @@ QString findFile(const QString& folder, const QString& pattern) {
 
 class LiveTest : public GuiTest {
 protected:
-    // Types the address (and key) on the settings' live tab and ticks "直播".
-    bool chooseLive(const QString& url, const QString& key) {
+    // Types the address (and key) on the settings' live tab and ticks "直播"; unless the file
+    // is wanted too, unticks "存盘" (the two are chosen apart).
+    bool chooseLive(const QString& url, const QString& key, bool saveToo = false) {
         return openSettings() && clickText("Tab", "网络直播") && typeInto("le_url", url) &&
                typeInto("le_pwd", key) && click("cb_live") &&
-               waitFor([this] { return widget("cb_live").checked && !widget("cb_local").checked; });
+               waitFor([this] { return widget("cb_live").checked && widget("cb_local").checked; }) &&
+               (saveToo || (click("cb_local") && waitFor([this] {
+                                return widget("cb_live").checked && !widget("cb_local").checked;
+                            })));
     }
 };
 
@@ -80,6 +84,38 @@ TEST_F(LiveTest, StreamsToAnRtmpServer) {
     EXPECT_EQ(movie.height, 1080);
     EXPECT_GT(movie.seconds, 1.5);
     std::printf("streamed: %.2f s received by nginx\n", movie.seconds);
+}
+
+// Both ticked: one recording is streamed and saved; the bar names the folder afterwards.
+TEST_F(LiveTest, StreamsAndSavesTheSameRecording) {
+    RtmpServer server;
+    ASSERT_TRUE(server.running()) << "nginx-rtmp did not start";
+    program().seed("SettingWidget/delay", 1);
+    ASSERT_TRUE(launch()) << qPrintable(program().errorText());
+    ASSERT_TRUE(chooseLive(server.url(), "both", true));
+    ASSERT_TRUE(closeWindow("设置"));
+
+    ASSERT_TRUE(click("tb_start_pause"));
+    ASSERT_TRUE(waitFor([this] { return isRecording(); })) << qPrintable(barState());
+    ASSERT_TRUE(waitForElapsed(3)) << qPrintable(barState());
+    ASSERT_TRUE(click("tb_stop"));
+    ASSERT_TRUE(waitFor([this] { return isIdle() && !savedFolder().isEmpty(); }))
+        << qPrintable(barState());
+    server.stop();
+
+    const QStringList saved = movies(savedFolder());
+    ASSERT_EQ(saved.size(), 1);
+    const MovieFile file = MovieFile::read(saved[0]);
+    const QString received = findFile(server.recordings(), "both*.flv");
+    ASSERT_FALSE(received.isEmpty()) << "nginx recorded nothing";
+    const MovieFile streamed = MovieFile::read(received);
+    // One encode: the file has the stream's picture.
+    EXPECT_EQ(file.videoCodec, "h264");
+    EXPECT_EQ(file.width, streamed.width);
+    EXPECT_EQ(file.height, streamed.height);
+    EXPECT_GT(file.seconds, 1.5);
+    EXPECT_GT(streamed.seconds, 1.5);
+    std::printf("both: file %.2f s, stream %.2f s\n", file.seconds, streamed.seconds);
 }
 
 }  // namespace

@@ -347,15 +347,19 @@ TEST(ControlBarStates, ElapsedTimeIsShownPastOneDay) {
 
 TEST(ControlBarStates, IdleTextNamesTheFolderOnlyAfterALocalRecording) {
     const struct {
-        bool live;
+        bool live, local;
         const char* text;
-    } cases[] = {{false, "文件已保存到/rec目录"}, {true, "已经准备就绪..."}};
+    } cases[] = {{false, true, "文件已保存到/rec目录"},
+                 {true, false, "已经准备就绪..."},
+                 {true, true, "文件已保存到/rec目录"}};  // streamed and saved
     for (const auto& c : cases) {
         BarHarness h;
         h.init();
         EXPECT_EQ(h.bar->state(), ControlBar::Idle);
         if (c.live)
-            h.check("cb_live")->click();
+            h.check("cb_live")->click();  // both ticked
+        if (!c.local)
+            h.check("cb_local")->click();
         h.start(0);
         h.button("tb_stop")->click();
         EXPECT_EQ(h.state_text(), QString::fromUtf8(c.text)) << c.live;
