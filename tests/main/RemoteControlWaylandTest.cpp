@@ -9,13 +9,13 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 
 #include "MovieFile.h"
 #include "ProgramRun.h"
+#include "RemoteAnswer.h"
 #include "WaylandDesktop.h"
 #include "gui_e2e/WidgetProbeClient.h"
 
@@ -32,19 +32,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
         QThread::msleep(200);
     }
     return true;
-}
-
-QString lineOf(const QString& key, const QString& out) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("^" + key + ": (.*)$", QRegularExpression::MultilineOption).match(out);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-int secondsOf(const QString& state) {
-    const QRegularExpressionMatch m = QRegularExpression("(\\d+):(\\d\\d):(\\d\\d)$").match(state);
-    return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
-                              m.captured(3).toInt()
-                        : -1;
 }
 
 class RemoteControlWaylandTest : public ::testing::Test {
@@ -82,20 +69,12 @@ protected:
     }
     QString status() const {
         const ProgramRun run = remote("--status");
-        return run.finished && run.exitCode == 0 ? lineOf("state", run.out) : QString();
+        return run.finished && run.exitCode == 0 ? RemoteAnswer::state(run.out) : QString();
     }
     QString errorText() const {
         QFile file(m_files.filePath("stderr.txt"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    Widget panelWidget(const QString& name) const {
-        for (const Widget& w : m_probe.widgets()) {
-            if (w.name == name)
-                return w;
-        }
-        return {};
-    }
-
     QTemporaryDir m_files;
     WaylandDesktop m_desktop;
     QProcess m_program;
@@ -107,39 +86,39 @@ TEST_F(RemoteControlWaylandTest, RemoteControlRecordsAndThePanelNamesTheCommands
     EXPECT_EQ(m_program.state(), QProcess::Running);
 
     // Sway's portal has no GlobalShortcuts: the panel says so and names the commands.
-    ASSERT_TRUE(waitFor([this] { return !panelWidget("label_hotkey_info").text.isEmpty(); }))
+    ASSERT_TRUE(waitFor([this] { return !m_probe.named("label_hotkey_info").text.isEmpty(); }))
         << qPrintable(errorText());
-    const Widget info = panelWidget("label_hotkey_info");
+    const Widget info = m_probe.named("label_hotkey_info");
     EXPECT_TRUE(info.text.contains("这个桌面不提供全局快捷键")) << qPrintable(info.text);
     EXPECT_TRUE(info.text.contains("kestrova --start-pause")) << qPrintable(info.text);
     EXPECT_TRUE(info.text.contains("kestrova --stop")) << qPrintable(info.text);
     EXPECT_FALSE(info.hidden) << "the text must show when the panel opens";
-    EXPECT_FALSE(panelWidget("tb_hotkey").enabled) << "keys set here would never fire";
+    EXPECT_FALSE(m_probe.named("tb_hotkey").enabled) << "keys set here would never fire";
     EXPECT_TRUE(errorText().contains("hot keys: this desktop gives no global keys"));
 
     ProgramRun run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(lineOf("state", run.out), "counting down");
-    const QString output = lineOf("output", run.out);
+    EXPECT_EQ(RemoteAnswer::state(run.out), "counting down");
+    const QString output = RemoteAnswer::output(run.out);
     ASSERT_FALSE(output.isEmpty()) << qPrintable(run.out);
 
-    ASSERT_TRUE(waitFor([this] { return secondsOf(status()) >= 2; }, 60000))
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000))
         << qPrintable(status());
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    const QString paused = lineOf("state", run.out);
+    const QString paused = RemoteAnswer::state(run.out);
     EXPECT_TRUE(paused.startsWith("paused ")) << qPrintable(run.out);
     QThread::msleep(1500);
     EXPECT_EQ(status(), paused);
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(lineOf("state", run.out).startsWith("recording ")) << qPrintable(run.out);
-    ASSERT_TRUE(waitFor([&] { return secondsOf(status()) >= secondsOf(paused) + 2; }));
+    EXPECT_TRUE(RemoteAnswer::state(run.out).startsWith("recording ")) << qPrintable(run.out);
+    ASSERT_TRUE(waitFor([&] { return RemoteAnswer::seconds(status()) >= RemoteAnswer::seconds(paused) + 2; }));
 
     run = remote("--stop");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(lineOf("state", run.out), "idle");
-    EXPECT_EQ(lineOf("output", run.out), output);
+    EXPECT_EQ(RemoteAnswer::state(run.out), "idle");
+    EXPECT_EQ(RemoteAnswer::output(run.out), output);
     ASSERT_TRUE(QFileInfo::exists(output)) << qPrintable(output);
     const MovieFile movie = MovieFile::read(output);
     EXPECT_EQ(movie.videoCodec, "h264");
