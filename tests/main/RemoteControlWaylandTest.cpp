@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -42,6 +43,7 @@ protected:
         QProcessEnvironment environment = m_desktop.environment();
         environment.insert("LD_PRELOAD", QStringLiteral(KESTROVA_WIDGET_PROBE_LIBRARY));
         environment.insert("KESTROVA_WIDGET_PROBE", m_files.filePath("probe"));
+        environment.insert("XDG_DATA_HOME", dataHome());
         m_program.setProcessEnvironment(environment);
         m_program.setStandardOutputFile(m_files.filePath("stdout.txt"));
         m_program.setStandardErrorFile(m_files.filePath("stderr.txt"));
@@ -61,6 +63,7 @@ protected:
         }
     }
 
+    QString dataHome() const { return m_files.filePath("data"); }
     ProgramRun remote(const QString& option) const {
         QProcessEnvironment environment = m_desktop.environment();
         environment.remove("WAYLAND_DISPLAY");
@@ -138,6 +141,40 @@ TEST_F(RemoteControlWaylandTest, WithTheProgramGoneTheCommandsSayNothingRuns) {
     const ProgramRun run = remote("--stop");
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
     EXPECT_EQ(run.err, "Kestrova: Kestrova is not running.\n");
+}
+
+// The user left the program in mini mode: it comes back in it, at the size of mini mode
+// wherever the desktop puts it, and is driven as before.
+class MiniModeOnWaylandTest : public RemoteControlWaylandTest {
+protected:
+    void SetUp() override {
+        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+            .setValue("MiniMode", true);
+        RemoteControlWaylandTest::SetUp();
+    }
+};
+
+TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
+    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+    const auto miniWindowShown = [this] {
+        for (const Widget& w : m_probe.widgets()) {
+            if (w.window && w.visible && w.rect.size() == QSize(760, 198))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(miniWindowShown)) << "no window of mini mode's size on the screen";
+    EXPECT_TRUE(m_probe.named("tb_start_pause").visible);
+
+    ProgramRun run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString output = RemoteAnswer::output(run.out);
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000));
+    run = remote("--stop");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const MovieFile movie = MovieFile::read(output);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_GT(movie.seconds, 1.5);
 }
 
 }  // namespace
