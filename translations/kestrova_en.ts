@@ -522,6 +522,18 @@ Please select the recording area again!</translation>
         <source>移除</source>
         <translation>Remove</translation>
     </message>
+    <message>
+        <source>屏幕共享被拒绝或取消，无法录制屏幕</source>
+        <translation>Screen sharing was refused or cancelled; the screen cannot be recorded</translation>
+    </message>
+    <message>
+        <source>桌面已停止共享屏幕，录制已停止</source>
+        <translation>The desktop stopped sharing the screen; the recording was stopped</translation>
+    </message>
+    <message>
+        <source>无法捕获屏幕：%1</source>
+        <translation>Cannot capture the screen: %1</translation>
+    </message>
 </context>
 <context>
     <name>SecondInstanceNotice</name>

@@ -31,6 +31,7 @@
 # after the recording started to 2 s before its end, sampled from /proc), which is the figure
 # to compare between recorders. One table is printed at the end; the figures and files stay in
 # --keep DIR if given. A benchmark: it never fails on a figure.
+# The Wayland path (screen-cast portal + PipeWire) against X11: bench/capture/portal.sh.
 # KESTROVA_BENCH_PERF=1 in the environment also records a perf profile of each steady window
 # (figures/<recorder>_<size>.perf, kept with --keep).
 set -u
@@ -43,7 +44,7 @@ while [ $# -gt 0 ]; do
     --fps) fps=$2; shift 2 ;;
     --recorders) recorders=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done

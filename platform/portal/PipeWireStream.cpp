@@ -323,22 +323,31 @@ bool PipeWireStream::copyNewest(std::uint8_t* dst, int x, int y, int width, int 
                     picture + from, size_t(bytes));
     }
     *arrivalNs = m_heldNs;
-    *fresh = !m_heldCopied;
-    m_heldCopied = true;
+    if (fresh) {
+        *fresh = !m_heldCopied;
+        m_heldCopied = true;
+    }
     return true;
+}
+
+bool PipeWireStream::copyWhole(std::vector<std::uint8_t>* pixels, int* width, int* height) {
+    int w, h;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_held)
+            return false;
+        w = m_width;
+        h = m_height;
+    }
+    // A size change in between only crops or pads the copy; never out of bounds.
+    pixels->resize(size_t(w) * size_t(h) * 4);
+    std::int64_t arrivalNs = 0;
+    *width = w;
+    *height = h;
+    return copyNewest(pixels->data(), 0, 0, w, h, &arrivalNs, nullptr);
 }
 
 std::string PipeWireStream::endReason() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_endReason;
-}
-
-int PipeWireStream::pictureWidth() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_width;
-}
-
-int PipeWireStream::pictureHeight() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_height;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct pw_buffer;
 struct pw_context;
@@ -39,15 +40,15 @@ public:
     bool waitForFirstFrame(int timeoutMs, const std::atomic<bool>& giveUp);
     // Copies the rectangle (x, y, width, height) of the newest picture into dst (stride
     // width × 4), black where it lies beyond the picture. Sets arrivalNs to when that picture
-    // came and fresh to whether it came after the previous copy. False while there is no picture.
+    // came and fresh to whether it came after the previous copy (a copy with fresh null leaves
+    // that unchanged). False while there is no picture.
     bool copyNewest(std::uint8_t* dst, int x, int y, int width, int height,
                     std::int64_t* arrivalNs, bool* fresh);
+    // The whole newest picture (stride width × 4); false while there is none.
+    bool copyWhole(std::vector<std::uint8_t>* pixels, int* width, int* height);
 
     bool ended() const { return m_ended.load(); }
     std::string endReason() const;
-    int pictureWidth() const;
-    int pictureHeight() const;
-    std::uint64_t picturesReceived() const { return m_received.load(); }
 
     // PipeWire's callbacks (C linkage through the event tables in the .cpp).
     void onParamChanged(std::uint32_t id, const struct spa_pod* param);

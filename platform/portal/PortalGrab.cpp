@@ -1,12 +1,17 @@
 #include "PortalGrab.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 
 #include "MemBlock/GXMemPool.h"
 #include "PipeWireStream.h"
 #include "ScreenCastPortal.h"
+
+namespace {
+constexpr int kStreamAttempts = 3;
+constexpr int kRetryPauseMs = 300;
+}  // namespace
 
 PortalGrab::PortalGrab(int x, int y, int width, int height, bool grabMouse, Options options)
     : m_x(x),
@@ -27,10 +32,8 @@ PortalGrab::~PortalGrab() {
 }
 
 void PortalGrab::interrupt() {
+    // Seen by the portal's and the stream's waits on the grabber thread.
     m_interrupt.store(true);
-    // The portal object lives on the grabber thread; its cancel flag is atomic.
-    if (ScreenCastPortal* portal = m_portal.get())
-        portal->cancel();
 }
 
 bool PortalGrab::open() {
@@ -40,9 +43,8 @@ bool PortalGrab::open() {
     if (!isReady())
         return false;
     m_portal = std::make_unique<ScreenCastPortal>();
-    if (m_interrupt.load())
-        m_portal->cancel();
     ScreenCastPortal::Options options;
+    options.giveUp = &m_interrupt;
     options.cursor = m_grabMouse.load();
     options.restoreToken = m_options.restoreToken;
     options.replyTimeoutMs = m_options.replyTimeoutMs;
@@ -59,22 +61,41 @@ bool PortalGrab::open() {
         m_options.onRestoreToken(stream.restoreToken);
     m_offsetX = stream.position.x();
     m_offsetY = stream.position.y();
-    m_stream = std::make_unique<PipeWireStream>();
-    std::string error;
-    if (!m_stream->connect(stream.fd, stream.node, &error)) {
-        fail(Failure::Failed, error);
-        return false;
+    // A stream that fails before its first picture (the session manager not ready to link it
+    // yet) is tried again on a new remote a few times.
+    int fd = stream.fd;
+    for (int attempt = 1;; ++attempt) {
+        m_stream = std::make_unique<PipeWireStream>();
+        std::string error;
+        if (!m_stream->connect(fd, stream.node, &error)) {
+            fail(Failure::Failed, error);
+            return false;
+        }
+        if (m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt)) {
+            m_streaming.store(true);
+            return true;
+        }
+        if (m_interrupt.load()) {
+            fail(Failure::Failed, "the capture was stopped before the first picture");
+            return false;
+        }
+        if (!m_stream->ended()) {
+            fail(Failure::Failed, "the desktop sent no picture within " +
+                                      std::to_string(m_options.firstFrameTimeoutMs / 1000) + " s");
+            return false;
+        }
+        if (attempt == kStreamAttempts || m_portal->closedByDesktop()) {
+            fail(Failure::Failed, m_stream->endReason());
+            return false;
+        }
+        m_stream.reset();
+        QThread::msleep(kRetryPauseMs);
+        fd = m_portal->openPipeWireRemote(m_options.replyTimeoutMs, &why);
+        if (fd < 0) {
+            fail(Failure::Failed, why.toStdString());
+            return false;
+        }
     }
-    if (!m_stream->waitForFirstFrame(m_options.firstFrameTimeoutMs, m_interrupt)) {
-        fail(Failure::Failed, m_stream->ended() ? m_stream->endReason()
-                              : m_interrupt.load()
-                                  ? std::string("the capture was stopped before the first picture")
-                                  : "the desktop sent no picture within " +
-                                        std::to_string(m_options.firstFrameTimeoutMs / 1000) +
-                                        " s");
-        return false;
-    }
-    return true;
 }
 
 bool PortalGrab::checkStillSharing() {
@@ -110,8 +131,6 @@ GXMemNode* PortalGrab::grabEx() {
     // A new picture shows the screen as it was when it came; a repeated one shows it as it is
     // now (a change would have brought a new picture). Stamps never go backwards.
     std::int64_t stamp = fresh ? arrivalNs : gx_monotonic_ns();
-    if (!fresh)
-        ++m_repeats;
     stamp = std::max(stamp, m_lastStampNs + 1);
     m_lastStampNs = stamp;
     node->used = m_frameBytes;
@@ -129,8 +148,10 @@ std::string PortalGrab::errorText() const {
     return m_error;
 }
 
-std::uint64_t PortalGrab::picturesReceived() const {
-    return m_stream ? m_stream->picturesReceived() : 0;
+bool PortalGrab::copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int* height) const {
+    if (!m_streaming.load() || m_ended.load())
+        return false;
+    return m_stream->copyWhole(pixels, width, height);
 }
 
 void PortalGrab::fail(Failure failure, const std::string& why) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ScreenGrabber.h"
 
@@ -57,9 +58,9 @@ public:
     int height() const override { return m_height; }
     int frameBytes() const override { return m_frameBytes; }
     Failure failure() const { return m_failure.load(); }
-    // Pictures the desktop sent, and grabs that repeated the last one (grabber thread).
-    std::uint64_t picturesReceived() const;
-    std::uint64_t repeatedGrabs() const { return m_repeats; }
+    // The whole monitor as the desktop last sent it (B, G, R, X; stride width × 4), for a picture
+    // of the desktop; any thread. False before the first picture or after the end.
+    bool copyMonitor(std::vector<std::uint8_t>* pixels, int* width, int* height) const;
 
 private:
     void fail(Failure failure, const std::string& why);
@@ -74,12 +75,12 @@ private:
     std::unique_ptr<PipeWireStream> m_stream;
     int m_offsetX = 0, m_offsetY = 0;  // the monitor's place on the desktop
     std::int64_t m_lastStampNs = 0;
-    std::uint64_t m_repeats = 0;
     bool m_opened = false;
 
     std::atomic<bool> m_interrupt{false};
     std::atomic<bool> m_ready{true};  // until open() fails or the stream ends
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_streaming{false};  // m_stream is set for good (after open() succeeded)
     std::atomic<Failure> m_failure{Failure::None};
     mutable std::mutex m_errorLock;
     std::string m_error;  // guarded by m_errorLock

@@ -26,7 +26,7 @@ constexpr uint kMonitor = 1;
 constexpr uint kCursorHidden = 1;
 constexpr uint kCursorEmbedded = 2;
 constexpr uint kPersistUntilRevoked = 2;
-constexpr int kPollMs = 20;  // how often a wait looks at cancel()
+constexpr int kPollMs = 20;  // how often a wait looks at Options::giveUp
 
 QString newToken() {
     return QStringLiteral("kestrova%1").arg(QRandomGenerator::global()->generate());
@@ -53,19 +53,14 @@ bool readStreams(const QVariant& value, ScreenCastPortal::Stream* stream) {
             continue;  // one monitor was asked for; the first stream is it
         found = true;
         stream->node = node;
-        for (const char* key : {"size", "position"}) {
-            const QVariant pair = properties.value(QString::fromLatin1(key));
-            if (!pair.canConvert<QDBusArgument>())
-                continue;
-            int a = 0, b = 0;
-            const QDBusArgument argument = pair.value<QDBusArgument>();
-            argument.beginStructure();
-            argument >> a >> b;
-            argument.endStructure();
-            if (key[0] == 's')
-                stream->size = QSize(a, b);
-            else
-                stream->position = QPoint(a, b);
+        const QVariant position = properties.value(QStringLiteral("position"));
+        if (position.canConvert<QDBusArgument>()) {
+            int x = 0, y = 0;
+            const QDBusArgument pair = position.value<QDBusArgument>();
+            pair.beginStructure();
+            pair >> x >> y;
+            pair.endStructure();
+            stream->position = QPoint(x, y);
         }
     }
     streams.endArray();
@@ -93,6 +88,7 @@ void ScreenCastPortal::close() {
 
 ScreenCastPortal::Outcome ScreenCastPortal::start(const Options& options, Stream* stream,
                                                   QString* why) {
+    m_giveUp = options.giveUp;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         *why = QStringLiteral("no session D-Bus (%1)").arg(bus.lastError().message());
@@ -138,21 +134,25 @@ ScreenCastPortal::Outcome ScreenCastPortal::start(const Options& options, Stream
     }
     stream->restoreToken = answer.results.value(QStringLiteral("restore_token")).toString();
 
+    stream->fd = openPipeWireRemote(options.replyTimeoutMs, why);
+    return stream->fd < 0 ? Outcome::Failed : Outcome::Started;
+}
+
+int ScreenCastPortal::openPipeWireRemote(int timeoutMs, QString* why) {
     QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
                                                        QStringLiteral("OpenPipeWireRemote"));
-    open.setArguments({session, QVariantMap()});
-    const QDBusMessage reply = bus.call(open, QDBus::Block, options.replyTimeoutMs);
+    open.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         *why = QStringLiteral("OpenPipeWireRemote failed: %1").arg(reply.errorMessage());
-        return Outcome::Failed;
+        return -1;
     }
     const auto fd = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-    stream->fd = fd.isValid() ? ::dup(fd.fileDescriptor()) : -1;
-    if (stream->fd < 0) {
+    // The message's descriptor closes with it: keep a copy of our own.
+    const int own = fd.isValid() ? ::dup(fd.fileDescriptor()) : -1;
+    if (own < 0)
         *why = QStringLiteral("OpenPipeWireRemote gave no usable file descriptor");
-        return Outcome::Failed;
-    }
-    return Outcome::Started;
+    return own;
 }
 
 ScreenCastPortal::Outcome ScreenCastPortal::request(const QString& method,
@@ -177,7 +177,7 @@ ScreenCastPortal::Outcome ScreenCastPortal::request(const QString& method,
         *why = QStringLiteral("%1 failed: %2").arg(method, reply.errorMessage());
         outcome = Outcome::Failed;
     } else if (!waitFor(m_answered, timeoutMs)) {
-        if (m_cancel.load()) {
+        if (givenUp()) {
             *why = QStringLiteral("%1 was given up: the capture was stopped").arg(method);
             outcome = Outcome::Cancelled;
         } else {
@@ -206,7 +206,7 @@ bool ScreenCastPortal::waitFor(const std::atomic<bool>& flag, int timeoutMs) {
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (flag.load() || m_cancel.load() || deadline.hasExpired())
+        if (flag.load() || givenUp() || deadline.hasExpired())
             loop.quit();
     });
     poll.start();

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
@@ -11,11 +10,11 @@
 // bus): CreateSession → SelectSources (one monitor, cursor drawn in or hidden, kept "until
 // revoked" with a restore token) → Start → OpenPipeWireRemote. The portal answers each request
 // with a Request.Response signal; start() waits for it in a local event loop on the calling
-// thread, bounded in time and cut short by cancel(). Never call it on the GUI thread: Start may
+// thread, bounded in time and cut short by Options::giveUp. Never call it on the GUI thread: Start may
 // wait for the user's answer to the desktop's dialog.
 //
-// Thread contract: made, started and destroyed on one thread (the grabber thread); cancel(),
-// closedByDesktop() from any thread.
+// Thread contract: made, started and destroyed on one thread (the grabber thread);
+// closedByDesktop() from any thread; Options::giveUp is set from any thread.
 class ScreenCastPortal : public QObject {
     Q_OBJECT
 
@@ -27,11 +26,12 @@ public:
         QString restoreToken;             // from an earlier session; empty: none
         int replyTimeoutMs = 5000;        // a method's reply, and the portal's quick answers
         int dialogTimeoutMs = 120000;     // Start: the user may be looking at a dialog
+        // Set by another thread to give up waiting; must outlive start().
+        const std::atomic<bool>* giveUp = nullptr;
     };
     struct Stream {
         int fd = -1;                      // the PipeWire remote; the caller owns it
         quint32 node = 0;
-        QSize size;                       // the monitor's size in pixels, when the portal says
         QPoint position;                  // the monitor's place on the desktop, when it says
         QString restoreToken;             // for the next session; empty when none came
         quint32 cursorMode = 0;           // what was asked for: 1 hidden, 2 drawn in
@@ -43,9 +43,10 @@ public:
     // Runs the session up to an open PipeWire remote. On anything but Started, why says what
     // happened in a sentence fit for the log.
     Outcome start(const Options& options, Stream* stream, QString* why);
+    // Another PipeWire remote for the started session (the caller owns it), or -1 with why.
+    int openPipeWireRemote(int timeoutMs, QString* why);
     // Closes the session (no answer awaited); also done by the destructor.
     void close();
-    void cancel() { m_cancel.store(true); }
     // The desktop ended the session (the user stopped sharing).
     bool closedByDesktop() const { return m_closed.load(); }
 
@@ -63,12 +64,13 @@ private:
     Outcome request(const QString& method, QVariantList arguments, QVariantMap options,
                     int timeoutMs, Answer* answer, QString* why);
     bool waitFor(const std::atomic<bool>& flag, int timeoutMs);
+    bool givenUp() const { return m_giveUp && m_giveUp->load(); }
     quint32 availableCursorModes(int timeoutMs);
 
     QString m_session;  // object path of the session; empty before CreateSession answered
     QString m_requestPath;
     Answer m_answer;
     std::atomic<bool> m_answered{false};
-    std::atomic<bool> m_cancel{false};
+    const std::atomic<bool>* m_giveUp = nullptr;
     std::atomic<bool> m_closed{false};
 };

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--record", "--duration", "3", "--output", kOut, "--area", "0,0,32,32"},
                      "--area"},
         BadArguments{"recording option without --record", {"--duration", "3"}, "--record"},
-        BadArguments{"missing option value", {"--record", "--duration"}, "duration"}));
+        BadArguments{"missing option value", {"--record", "--duration"}, "duration"},
+        BadArguments{"unknown grabber",
+                     {"--record", "--duration", "3", "--output", kOut, "--capture", "wayland"},
+                     "--capture must be x11 or portal"}));
 
 TEST(RecordHelpTest, HelpDocumentsTheScriptedRecording) {
     const ProgramRun run =
@@ -75,7 +78,8 @@ TEST(RecordHelpTest, HelpDocumentsTheScriptedRecording) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
-         {"--record", "--duration", "--output", "--area", "--fps", "--live", "--key", "--no-audio"})
+         {"--record", "--duration", "--output", "--area", "--fps", "--live", "--key", "--no-audio",
+          "--capture"})
         EXPECT_TRUE(run.out.contains(QString::fromLatin1(option))) << option;
 }
 

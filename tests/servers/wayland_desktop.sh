@@ -31,7 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The readiness checks read the tools' English output.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
-parts_in_start_order="dbus sway pipewire wireplumber pipewire-pulse permission-store xdpw xdp"
+parts_in_start_order="dbus sway pipewire wireplumber pipewire-pulse tick-rec tick-micsink permission-store xdpw xdp"
 
 env_for() {
     echo "XDG_RUNTIME_DIR=$1/run"
@@ -161,6 +161,13 @@ CHOOSER
       pactl load-module module-remap-source source_name=mic master=micsink.monitor &&
       pactl set-default-source mic; } > /dev/null 2>&1 || fail "the null sinks"
     wait_for "the default sink" sh -c '[ "$(pactl get-default-sink)" = rec ]'
+    # An idle sink is suspended and its monitor starts late; a silent stream keeps each one
+    # running as a sound card's would.
+    for sink in rec micsink; do
+        pacat --playback --raw --device=$sink --format=s16le --channels=2 --rate=48000 \
+            --latency-msec=20 < /dev/zero > /dev/null 2>&1 &
+        started tick-$sink $!
+    done
 
     /usr/libexec/xdg-permission-store > "$dir/logs/permission-store.log" 2>&1 &
         started permission-store $!

@@ -51,7 +51,13 @@ void AreaItem::slot_delay_shot() {
         if (!saved.isNull())
             start = saved.toRect();
     }
-    m_selector->init(start);
+    // Where windows cannot read the screen (Wayland), the screen item's cast stream has it.
+    QImage desktop;
+    if (QGuiApplication::platformName() == QLatin1String("wayland") &&
+        send_msg("KSScreenItem", "DESKTOP_PICTURE", &desktop) && !desktop.isNull())
+        m_selector->init(start, QPixmap::fromImage(desktop));
+    else
+        m_selector->init(start);
     m_selector->showOnDesktop();
 }
 

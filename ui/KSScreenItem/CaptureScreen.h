@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "GrabX11.h"  // the grabber made when no factory is set
 #include "ICaptureBase.h"
 #include "ScreenGrabber.h"
 

@@ -132,6 +132,17 @@ int ScreenItem::recv_msg(const char* msg, void* payload) {
     } else if (qstrcmp(msg, "SWITCH_PREVIEW") == 0) {
         if (payload)
             m_preview.store(*static_cast<bool*>(payload));
+    } else if (qstrcmp(msg, "DESKTOP_PICTURE") == 0) {
+        // The area selection's background where windows cannot read the screen: the newest
+        // picture of the cast monitor, whatever part of it is recorded.
+        const auto* portal =
+            m_capture ? dynamic_cast<const PortalGrab*>(m_capture->grabber()) : nullptr;
+        std::vector<std::uint8_t> pixels;
+        int width = 0, height = 0;
+        if (!payload || !portal || !portal->copyMonitor(&pixels, &width, &height))
+            return false;
+        *static_cast<QImage*>(payload) =
+            QImage(pixels.data(), width, height, width * 4, QImage::Format_RGB32).copy();
     } else if (qstrcmp(msg, "GRAB_MOUSE") == 0) {
         bool on = true;
         if (!grabMouseSetting(&on, true))

@@ -33,20 +33,25 @@ struct KestrovaRun {
     QString out, err;
 };
 
-// Runs Kestrova to its end; during(process) is called every 100 ms while it runs.
-KestrovaRun record(const WaylandDesktop& desktop, const QStringList& arguments,
-           const std::function<void()>& during = {}) {
+// Runs Kestrova with its settings under dataHome to its end; during(output so far) is called
+// every 100 ms while it runs.
+KestrovaRun record(const WaylandDesktop& desktop, const QString& dataHome,
+                   const QStringList& arguments,
+                   const std::function<void(const QString&)>& during = {}) {
     KestrovaRun run;
     QProcess process;
-    process.setProcessEnvironment(desktop.environment());
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert("XDG_DATA_HOME", dataHome);
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova",
                   QStringList{"--record", "--capture", "portal"} + arguments);
     if (!process.waitForStarted(10000))
         return run;
     const QDeadlineTimer deadline(kRunLimitMs);
     while (!process.waitForFinished(100) && !deadline.hasExpired()) {
+        run.out += QString::fromUtf8(process.readAllStandardOutput());
         if (during)
-            during();
+            during(run.out);
     }
     run.finished = process.state() == QProcess::NotRunning;
     if (!run.finished) {
@@ -55,7 +60,7 @@ KestrovaRun record(const WaylandDesktop& desktop, const QStringList& arguments,
     } else if (process.exitStatus() == QProcess::NormalExit) {
         run.exitCode = process.exitCode();
     }
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.out += QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -70,12 +75,9 @@ QByteArray greyFrame(const QString& path, double seconds, int width, int height)
     return picture.size() == width * height ? picture : QByteArray();
 }
 
-QString settingsFile() {
-    return qEnvironmentVariable("XDG_DATA_HOME") + "/Kestrova/Kestrova3.5.6.ini";
-}
-
-QString storedToken() {
-    return QSettings(settingsFile(), QSettings::IniFormat)
+// The restore token the program keeps in its settings under dataHome.
+QString storedToken(const QString& dataHome) {
+    return QSettings(dataHome + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
         .value("ScreenItem/restoreToken")
         .toString();
 }
@@ -100,6 +102,8 @@ protected:
         EXPECT_GE(second - first, 10) << "the picture did not move: " << first << " → " << second;
     }
 
+    QString dataHome() const { return m_out.filePath("data"); }
+
     QTemporaryDir m_out;
 };
 
@@ -122,7 +126,7 @@ TEST_P(PortalRecordCaseTest, RecordsTheMovingClientAndTheSystemSound) {
     ASSERT_TRUE(tone.started());
 
     const QString path = m_out.filePath(QStringLiteral("%1.mp4").arg(row.name));
-    const KestrovaRun run = record(desktop, QStringList{"--duration", "5", "--output", path} + row.options);
+    const KestrovaRun run = record(desktop, dataHome(), QStringList{"--duration", "5", "--output", path} + row.options);
     ASSERT_TRUE(run.finished) << "hung";
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("saved: " + path)) << run.out.toStdString();
@@ -132,10 +136,12 @@ TEST_P(PortalRecordCaseTest, RecordsTheMovingClientAndTheSystemSound) {
     EXPECT_EQ(movie.audioCodec, "aac");
     EXPECT_EQ(movie.width, row.width);
     EXPECT_EQ(movie.height, row.height);
-    EXPECT_NEAR(movie.seconds, 5.0, 0.6);
+    // As on X11, the sound path takes up to a second to get going; the movie never runs long.
+    EXPECT_GT(movie.seconds, 3.5);
+    EXPECT_LT(movie.seconds, 5.6);
     // A 0.5-amplitude tone is about -9 dB; silence about -91 dB.
     EXPECT_GT(movie.meanVolumeDb, -30.0) << "no system sound through pipewire-pulse";
-    expectCounterMoves(path, row.width, row.height, row.counterX, row.counterY, 1.0, 4.0);
+    expectCounterMoves(path, row.width, row.height, row.counterX, row.counterY, 0.5, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,23 +154,23 @@ TEST_F(PortalRecordingTest, AStreamEndedFromOutsideStopsTheRecordingWithAnIntact
     WaylandDesktop desktop;
     ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
     const QString path = m_out.filePath("ended.mp4");
-    QDeadlineTimer cutAt;
+    QDeadlineTimer cutAt(QDeadlineTimer::Forever);
     bool cut = false;
-    const KestrovaRun run = record(desktop, {"--duration", "12", "--output", path}, [&] {
+    const KestrovaRun run = record(desktop, dataHome(), {"--duration", "12", "--output", path}, [&](const QString& out) {
         if (cut)
             return;
-        // Three seconds after the movie file appeared, the desktop's cast node goes away, as
-        // when the user stops sharing.
-        if (cutAt.isForever() && QFileInfo::exists(path))
+        // Three seconds into the recording, the desktop's cast node goes away, as when the user
+        // stops sharing.
+        if (cutAt.isForever() && out.contains("recording 12 s"))
             cutAt = QDeadlineTimer(3000);
         if (cutAt.isForever() || !cutAt.hasExpired())
             return;
-        const QString nodes = desktop.run("pw-cli", {"ls", "Node"});
-        const QRegularExpression cast(R"(id (\d+),[^\n]*\n(?:[^\n]*\n){0,12}?[^\n]*xdpw)");
-        const QRegularExpressionMatch match = cast.match(nodes);
-        if (match.hasMatch()) {
-            desktop.run("pw-cli", {"destroy", match.captured(1)});
-            cut = true;
+        // One block per node, each beginning "id N, type ..."; the portal's is named after it.
+        for (const QString& node : desktop.run("pw-cli", {"ls", "Node"}).split("\tid ")) {
+            if (node.contains("node.name = \"xdg-desktop-portal-wlr\"")) {
+                desktop.run("pw-cli", {"destroy", node.section(',', 0, 0).trimmed()});
+                cut = true;
+            }
         }
     });
     ASSERT_TRUE(cut) << "no screen-cast node was found to destroy";
@@ -186,32 +192,54 @@ TEST_F(PortalRecordingTest, ARefusedDialogEndsTheStartWithAMessage) {
     answer.close();
 
     const QString path = m_out.filePath("refused.mp4");
-    const KestrovaRun run = record(desktop, {"--duration", "5", "--output", path});
+    const KestrovaRun run = record(desktop, dataHome(), {"--duration", "5", "--output", path});
     ASSERT_TRUE(run.finished) << "hung";
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("屏幕共享被拒绝或取消"))) << run.err.toStdString();
     EXPECT_FALSE(desktop.readFile("prompts").isEmpty()) << "the desktop was never asked";
-    EXPECT_TRUE(storedToken().isEmpty());
+    EXPECT_TRUE(storedToken(dataHome()).isEmpty());
 }
 
 TEST_F(PortalRecordingTest, TheRestoreTokenAvoidsASecondPrompt) {
     WaylandDesktop desktop({"--chooser"});
     ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
 
-    const KestrovaRun first = record(desktop, {"--duration", "2", "--output", m_out.filePath("1.mp4")});
+    const KestrovaRun first = record(desktop, dataHome(), {"--duration", "2", "--output", m_out.filePath("1.mp4")});
     ASSERT_TRUE(first.finished) << "hung";
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     ASSERT_EQ(desktop.readFile("prompts").count('\n'), 1) << "the first session asks once";
-    const QString firstToken = storedToken();
+    EXPECT_FALSE(desktop.readFile("logs/xdpw.log").contains("restore data available"));
+    const QString firstToken = storedToken(dataHome());
     ASSERT_FALSE(firstToken.isEmpty()) << "the restore token was not stored";
 
-    const KestrovaRun second = record(desktop, {"--duration", "2", "--output", m_out.filePath("2.mp4")});
+    const KestrovaRun second = record(desktop, dataHome(), {"--duration", "2", "--output", m_out.filePath("2.mp4")});
     ASSERT_TRUE(second.finished) << "hung";
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(desktop.readFile("prompts").count('\n'), 1) << "the second session asked again";
-    // The portal's tokens are single-use: the one the second session got must be kept.
-    EXPECT_FALSE(storedToken().isEmpty());
-    EXPECT_NE(storedToken(), firstToken);
+    // The portal found the token the second session carried and passed its output on.
+    EXPECT_EQ(desktop.readFile("logs/xdpw.log").count("restore data available"), 1);
+    // The token the second session was given (the portal may hand out the same one again).
+    EXPECT_FALSE(storedToken(dataHome()).isEmpty());
+}
+
+TEST_F(PortalRecordingTest, TheAreaSelectorShowsTheDesktopFromTheCastStream) {
+    // The counter inside the selection, where the selector shows the desktop unveiled.
+    WaylandDesktop desktop({}, 400, 400);
+    ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
+    QProcess probe;
+    probe.setProcessEnvironment(desktop.environment());
+    probe.start(QStringLiteral(KS_SELECTOR_PROBE_PATH), {"400", "400"});
+    ASSERT_TRUE(probe.waitForFinished(60000)) << "hung";
+    const QString shown = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(R"(counter (-?\d+) colour (\w+))").match(shown);
+    ASSERT_TRUE(match.hasMatch()) << shown.toStdString()
+                                  << QString::fromUtf8(probe.readAllStandardError()).toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 0) << "the selector does not show the moving client";
+    // The client's background (30 50 a0), not the black of a selector without a picture.
+    const int colour = match.captured(2).toInt(nullptr, 16);
+    EXPECT_NEAR((colour >> 16) & 0xff, 0x30, 24) << shown.toStdString();
+    EXPECT_NEAR(colour & 0xff, 0xa0, 24) << shown.toStdString();
 }
 
 }  // namespace
