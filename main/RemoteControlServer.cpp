@@ -47,10 +47,8 @@ void RemoteControlServer::accept() {
         const long long uid = RemoteControlSocket::peerUid(int(client->socketDescriptor()));
         if (uid != static_cast<long long>(::getuid())) {
             m_log(QStringLiteral("remote control: refused a connection from uid %1").arg(uid));
-            client->write(RemoteControlProtocol::errorAnswer(
-                QStringLiteral("only the user who runs Kestrova may control it")));
-            client->disconnectFromServer();
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            closeWith(client, RemoteControlProtocol::errorAnswer(
+                                  QStringLiteral("only the user who runs Kestrova may control it")));
             continue;
         }
         if (m_clients.size() >= kMaxClients) {
@@ -100,8 +98,13 @@ void RemoteControlServer::answer(QLocalSocket* client, const QByteArray& text) {
     delete m_clients.take(client).deadline;
     // Nothing more is read from this client; the write finishes from the event loop.
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
+    closeWith(client, text);
+}
+
+void RemoteControlServer::closeWith(QLocalSocket* client, const QByteArray& text) {
     client->write(text);
     client->disconnectFromServer();
+    // The disconnection may have happened inside the call already.
     if (client->state() == QLocalSocket::UnconnectedState)
         client->deleteLater();
     else

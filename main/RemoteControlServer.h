@@ -40,6 +40,8 @@ private:
     void read(QLocalSocket* client);
     void answer(QLocalSocket* client, const QByteArray& text);
     void forget(QLocalSocket* client);
+    // Writes the last bytes, closes once they are out and deletes the socket afterwards.
+    void closeWith(QLocalSocket* client, const QByteArray& text);
 
     Handler m_handler;
     Logger m_log;

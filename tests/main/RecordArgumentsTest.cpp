@@ -87,4 +87,21 @@ TEST(RecordHelpTest, HelpDocumentsTheScriptedRecording) {
         EXPECT_TRUE(run.out.contains(QString::fromLatin1(option))) << option;
 }
 
+// The remote-control commands go one at a time and alone.
+INSTANTIATE_TEST_SUITE_P(
+    RemoteControl, RecordArgumentsTest,
+    ::testing::Values(
+        BadArguments{"two commands", {"--stop", "--status"}, "exclude each other"},
+        BadArguments{"with a recording", {"--start-pause", "--record", "--duration", "3"},
+                     "go alone"},
+        BadArguments{"with the listing", {"--status", "--list-modules"}, "go alone"}));
+
+TEST(RecordHelpTest, HelpDocumentsTheRemoteControl) {
+    const ProgramRun run =
+        ProgramRun::of({QStringLiteral("--help")}, ProgramRun::without_display(), 30000);
+    ASSERT_TRUE(run.finished);
+    for (const char* option : {"--start-pause", "--stop", "--status"})
+        EXPECT_TRUE(run.out.contains(QString::fromLatin1(option))) << option;
+}
+
 }  // namespace

@@ -9,13 +9,14 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 
 #include "MovieFile.h"
 #include "ProgramRun.h"
+#include "RemoteAnswer.h"
 #include "WaylandDesktop.h"
 #include "gui_e2e/WidgetProbeClient.h"
 
@@ -34,19 +35,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
     return true;
 }
 
-QString lineOf(const QString& key, const QString& out) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("^" + key + ": (.*)$", QRegularExpression::MultilineOption).match(out);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-int secondsOf(const QString& state) {
-    const QRegularExpressionMatch m = QRegularExpression("(\\d+):(\\d\\d):(\\d\\d)$").match(state);
-    return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
-                              m.captured(3).toInt()
-                        : -1;
-}
-
 class RemoteControlWaylandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,6 +43,7 @@ protected:
         QProcessEnvironment environment = m_desktop.environment();
         environment.insert("LD_PRELOAD", QStringLiteral(KESTROVA_WIDGET_PROBE_LIBRARY));
         environment.insert("KESTROVA_WIDGET_PROBE", m_files.filePath("probe"));
+        environment.insert("XDG_DATA_HOME", dataHome());
         m_program.setProcessEnvironment(environment);
         m_program.setStandardOutputFile(m_files.filePath("stdout.txt"));
         m_program.setStandardErrorFile(m_files.filePath("stderr.txt"));
@@ -74,6 +63,7 @@ protected:
         }
     }
 
+    QString dataHome() const { return m_files.filePath("data"); }
     ProgramRun remote(const QString& option) const {
         QProcessEnvironment environment = m_desktop.environment();
         environment.remove("WAYLAND_DISPLAY");
@@ -82,20 +72,12 @@ protected:
     }
     QString status() const {
         const ProgramRun run = remote("--status");
-        return run.finished && run.exitCode == 0 ? lineOf("state", run.out) : QString();
+        return run.finished && run.exitCode == 0 ? RemoteAnswer::state(run.out) : QString();
     }
     QString errorText() const {
         QFile file(m_files.filePath("stderr.txt"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    Widget panelWidget(const QString& name) const {
-        for (const Widget& w : m_probe.widgets()) {
-            if (w.name == name)
-                return w;
-        }
-        return {};
-    }
-
     QTemporaryDir m_files;
     WaylandDesktop m_desktop;
     QProcess m_program;
@@ -107,39 +89,39 @@ TEST_F(RemoteControlWaylandTest, RemoteControlRecordsAndThePanelNamesTheCommands
     EXPECT_EQ(m_program.state(), QProcess::Running);
 
     // Sway's portal has no GlobalShortcuts: the panel says so and names the commands.
-    ASSERT_TRUE(waitFor([this] { return !panelWidget("label_hotkey_info").text.isEmpty(); }))
+    ASSERT_TRUE(waitFor([this] { return !m_probe.named("label_hotkey_info").text.isEmpty(); }))
         << qPrintable(errorText());
-    const Widget info = panelWidget("label_hotkey_info");
+    const Widget info = m_probe.named("label_hotkey_info");
     EXPECT_TRUE(info.text.contains("这个桌面不提供全局快捷键")) << qPrintable(info.text);
     EXPECT_TRUE(info.text.contains("kestrova --start-pause")) << qPrintable(info.text);
     EXPECT_TRUE(info.text.contains("kestrova --stop")) << qPrintable(info.text);
     EXPECT_FALSE(info.hidden) << "the text must show when the panel opens";
-    EXPECT_FALSE(panelWidget("tb_hotkey").enabled) << "keys set here would never fire";
+    EXPECT_FALSE(m_probe.named("tb_hotkey").enabled) << "keys set here would never fire";
     EXPECT_TRUE(errorText().contains("hot keys: this desktop gives no global keys"));
 
     ProgramRun run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(lineOf("state", run.out), "counting down");
-    const QString output = lineOf("output", run.out);
+    EXPECT_EQ(RemoteAnswer::state(run.out), "counting down");
+    const QString output = RemoteAnswer::output(run.out);
     ASSERT_FALSE(output.isEmpty()) << qPrintable(run.out);
 
-    ASSERT_TRUE(waitFor([this] { return secondsOf(status()) >= 2; }, 60000))
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000))
         << qPrintable(status());
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    const QString paused = lineOf("state", run.out);
+    const QString paused = RemoteAnswer::state(run.out);
     EXPECT_TRUE(paused.startsWith("paused ")) << qPrintable(run.out);
     QThread::msleep(1500);
     EXPECT_EQ(status(), paused);
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(lineOf("state", run.out).startsWith("recording ")) << qPrintable(run.out);
-    ASSERT_TRUE(waitFor([&] { return secondsOf(status()) >= secondsOf(paused) + 2; }));
+    EXPECT_TRUE(RemoteAnswer::state(run.out).startsWith("recording ")) << qPrintable(run.out);
+    ASSERT_TRUE(waitFor([&] { return RemoteAnswer::seconds(status()) >= RemoteAnswer::seconds(paused) + 2; }));
 
     run = remote("--stop");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(lineOf("state", run.out), "idle");
-    EXPECT_EQ(lineOf("output", run.out), output);
+    EXPECT_EQ(RemoteAnswer::state(run.out), "idle");
+    EXPECT_EQ(RemoteAnswer::output(run.out), output);
     ASSERT_TRUE(QFileInfo::exists(output)) << qPrintable(output);
     const MovieFile movie = MovieFile::read(output);
     EXPECT_EQ(movie.videoCodec, "h264");
@@ -159,6 +141,40 @@ TEST_F(RemoteControlWaylandTest, WithTheProgramGoneTheCommandsSayNothingRuns) {
     const ProgramRun run = remote("--stop");
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
     EXPECT_EQ(run.err, "Kestrova: Kestrova is not running.\n");
+}
+
+// The user left the program in mini mode: it comes back in it, at the size of mini mode
+// wherever the desktop puts it, and is driven as before.
+class MiniModeOnWaylandTest : public RemoteControlWaylandTest {
+protected:
+    void SetUp() override {
+        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+            .setValue("MiniMode", true);
+        RemoteControlWaylandTest::SetUp();
+    }
+};
+
+TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
+    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+    const auto miniWindowShown = [this] {
+        for (const Widget& w : m_probe.widgets()) {
+            if (w.window && w.visible && w.rect.size() == QSize(760, 198))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(miniWindowShown)) << "no window of mini mode's size on the screen";
+    EXPECT_TRUE(m_probe.named("tb_start_pause").visible);
+
+    ProgramRun run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString output = RemoteAnswer::output(run.out);
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000));
+    run = remote("--stop");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const MovieFile movie = MovieFile::read(output);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    EXPECT_GT(movie.seconds, 1.5);
 }
 
 }  // namespace

@@ -73,21 +73,15 @@ protected:
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         ASSERT_TRUE(launched) << qPrintable(program().errorText());
     }
-    Widget panelWidget(const QString& name) const {
-        for (const Widget& w : m_program->probe().widgets()) {
-            if (w.name == name)
-                return w;
-        }
-        return {};
-    }
+    QString hotKeyInfo() const { return m_program->probe().named("label_hotkey_info").text; }
 };
 
 TEST_F(GlobalShortcutsPortalTest, TheDesktopsActivationsStartAndStopAndXGrabsStandDown) {
     const ShortcutsPortal portal(false);
     launchWith(portal);
-    ASSERT_TRUE(waitFor([this] { return !panelWidget("label_hotkey_info").text.isEmpty(); }))
+    ASSERT_TRUE(waitFor([this] { return !hotKeyInfo().isEmpty(); }))
         << qPrintable(portal.calls());
-    EXPECT_EQ(panelWidget("label_hotkey_info").text,
+    EXPECT_EQ(hotKeyInfo(),
               "全局快捷键由桌面提供，可在桌面的快捷键设置中更改。");
     // The user's keys are proposed in the desktop's notation.
     EXPECT_TRUE(portal.calls().contains("bind start-pause CTRL+F1 开始录制 & 暂停"))
@@ -113,13 +107,13 @@ TEST_F(GlobalShortcutsPortalTest, TheDesktopsActivationsStartAndStopAndXGrabsSta
 TEST_F(GlobalShortcutsPortalTest, ARefusedBindingShowsTheCommandsToBind) {
     const ShortcutsPortal portal(true);
     launchWith(portal);
-    ASSERT_TRUE(waitFor([this] { return !panelWidget("label_hotkey_info").text.isEmpty(); }))
+    ASSERT_TRUE(waitFor([this] { return !hotKeyInfo().isEmpty(); }))
         << qPrintable(portal.calls());
-    const Widget info = panelWidget("label_hotkey_info");
+    const Widget info = program().probe().named("label_hotkey_info");
     EXPECT_TRUE(info.text.startsWith("这个桌面不提供全局快捷键。")) << qPrintable(info.text);
     EXPECT_TRUE(info.text.contains("kestrova --start-pause")) << qPrintable(info.text);
     EXPECT_FALSE(info.hidden);
-    EXPECT_FALSE(panelWidget("tb_hotkey").enabled);
+    EXPECT_FALSE(program().probe().named("tb_hotkey").enabled);
     EXPECT_TRUE(program().errorText().contains("the desktop refused the shortcuts (answer 1)"))
         << qPrintable(program().errorText());
 }

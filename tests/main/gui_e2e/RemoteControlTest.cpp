@@ -9,11 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QRegularExpression>
 #include <QThread>
 
 #include "../MovieFile.h"
 #include "../ProgramRun.h"
+#include "../RemoteAnswer.h"
 #include "GuiTest.h"
 
 namespace {
@@ -41,24 +41,7 @@ protected:
         const ProgramRun run = remote("--status");
         if (!run.finished || run.exitCode != 0)
             return QString();
-        return stateOf(run.out);
-    }
-    static QString stateOf(const QString& out) {
-        const QRegularExpressionMatch m =
-            QRegularExpression("^state: (.*)$", QRegularExpression::MultilineOption).match(out);
-        return m.hasMatch() ? m.captured(1) : QString();
-    }
-    static QString outputOf(const QString& out) {
-        const QRegularExpressionMatch m =
-            QRegularExpression("^output: (.*)$", QRegularExpression::MultilineOption).match(out);
-        return m.hasMatch() ? m.captured(1) : QString();
-    }
-    static int secondsOf(const QString& state) {
-        const QRegularExpressionMatch m =
-            QRegularExpression("(\\d+):(\\d\\d):(\\d\\d)$").match(state);
-        return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
-                                  m.captured(3).toInt()
-                            : -1;
+        return RemoteAnswer::state(run.out);
     }
     // Sends raw bytes to the program's socket; returns its answer.
     QByteArray rawRequest(const QByteArray& bytes) const {
@@ -93,8 +76,8 @@ TEST_F(RemoteControlTest, StartPauseStatusPauseAndStopMakeTheMovieTheButtonsMake
     // The stored delay is the default three seconds: the bar counts down first.
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(stateOf(run.out), "counting down");
-    const QString output = outputOf(run.out);
+    EXPECT_EQ(RemoteAnswer::state(run.out), "counting down");
+    const QString output = RemoteAnswer::output(run.out);
     EXPECT_TRUE(output.startsWith(m_program->home() + "/TZ~")) << qPrintable(run.out);
     EXPECT_TRUE(waitFor([this] { return stateText().startsWith("开始倒计时：") || isRecording(); }))
         << qPrintable(barState());
@@ -102,27 +85,27 @@ TEST_F(RemoteControlTest, StartPauseStatusPauseAndStopMakeTheMovieTheButtonsMake
     ASSERT_TRUE(waitFor([this] { return status().startsWith("recording "); }))
         << qPrintable(barState());
     EXPECT_TRUE(isRecording()) << qPrintable(barState());
-    ASSERT_TRUE(waitFor([this] { return secondsOf(status()) >= 2; })) << qPrintable(barState());
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; })) << qPrintable(barState());
 
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    const QString paused = stateOf(run.out);
+    const QString paused = RemoteAnswer::state(run.out);
     EXPECT_TRUE(paused.startsWith("paused 00:00:0")) << qPrintable(run.out);
-    EXPECT_EQ(outputOf(run.out), output);
+    EXPECT_EQ(RemoteAnswer::output(run.out), output);
     ASSERT_TRUE(waitFor([this] { return isPaused(); })) << qPrintable(barState());
     QThread::msleep(2000);
     EXPECT_EQ(status(), paused) << "the time stands still while paused";
 
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(stateOf(run.out).startsWith("recording ")) << qPrintable(run.out);
-    ASSERT_TRUE(waitFor([&] { return secondsOf(status()) >= secondsOf(paused) + 2; }))
+    EXPECT_TRUE(RemoteAnswer::state(run.out).startsWith("recording ")) << qPrintable(run.out);
+    ASSERT_TRUE(waitFor([&] { return RemoteAnswer::seconds(status()) >= RemoteAnswer::seconds(paused) + 2; }))
         << qPrintable(barState());
 
     run = remote("--stop");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(stateOf(run.out), "idle");
-    EXPECT_EQ(outputOf(run.out), output) << "idle after a recording names the file it made";
+    EXPECT_EQ(RemoteAnswer::state(run.out), "idle");
+    EXPECT_EQ(RemoteAnswer::output(run.out), output) << "idle after a recording names the file it made";
     ASSERT_TRUE(waitFor([this] { return isIdle() && !savedFolder().isEmpty(); }))
         << qPrintable(barState());
 
@@ -203,7 +186,7 @@ TEST_F(RemoteControlTest, AnotherUserIsKeptOutByTheFolderAndThenByThePeerCheck) 
 
     run = remote("--stop");
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(stateOf(run.out), "idle");
+    EXPECT_EQ(RemoteAnswer::state(run.out), "idle");
     ASSERT_TRUE(waitFor([this] { return isIdle(); })) << qPrintable(barState());
 }
 

@@ -47,6 +47,14 @@ QList<Widget> WidgetProbeClient::widgets() const {
     return result;
 }
 
+Widget WidgetProbeClient::named(const QString& name) const {
+    for (const Widget& w : widgets()) {
+        if (w.name == name)
+            return w;
+    }
+    return {};
+}
+
 Widget WidgetProbeClient::find(const QString& name, const QString& top) const {
     for (const Widget& w : widgets()) {
         if (w.visible && w.name == name && (top.isNull() || w.top == top))

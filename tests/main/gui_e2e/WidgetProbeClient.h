@@ -27,6 +27,8 @@ public:
     QList<Widget> widgets() const;
     // The visible widget with this object name; with `top`, only in the window of that title.
     Widget find(const QString& name, const QString& top = QString()) const;
+    // The widget with this object name, seen or not (a window not shown yet).
+    Widget named(const QString& name) const;
     // The visible widget of this class showing exactly this text.
     Widget findText(const QString& cls, const QString& text) const;
 
