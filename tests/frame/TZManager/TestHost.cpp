@@ -59,3 +59,14 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
+
+bool write_fake_upgrader(const QString& dataDir, const QString& seen) {
+    QFile script(dataDir + "/Updrover");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'; mv '" + seen +
+                  ".part' '" + seen + "'\n")
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}

@@ -47,3 +47,7 @@ private:
 
 // Runs the event loop until the condition holds or ten seconds pass; returns the condition.
 bool wait_until(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// Writes an executable "<data>/Updrover" that records its arguments, one a line, in `seen`
+// (written whole, then renamed); false when it could not be written.
+bool write_fake_upgrader(const QString& dataDir, const QString& seen);
