@@ -50,12 +50,20 @@ TEST(InterfaceVersion, RealProgramSkipsAPluginOfAnotherVersionAndStarts) {
         },
         20000))
         << qPrintable(program.output());
-    // The box names it; once answered, the program goes on and ends normally.
-    EXPECT_TRUE(program.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                 QStringLiteral("--name"), QStringLiteral("Ombrel"),
-                                 QStringLiteral("key"), QStringLiteral("--window"),
-                                 QStringLiteral("%1"), QStringLiteral("Return")}))
-        << qPrintable(program.tool_error());
+    // The box is on the screen; once answered, the program goes on and ends normally.
+    const QStringList box{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("Ombrel")};
+    ASSERT_TRUE(RealProgram::poll_until([&] { return program.xdotool(box); }, 20000))
+        << "no box on the screen: " << qPrintable(program.tool_error());
+    EXPECT_TRUE(RealProgram::poll_until(
+        [&] {
+            program.xdotool(box + QStringList{QStringLiteral("windowfocus"),
+                                              QStringLiteral("--sync"), QStringLiteral("key"),
+                                              QStringLiteral("Return")});
+            return !program.xdotool(box);
+        },
+        20000))
+        << "the box did not go: " << qPrintable(program.tool_error());
     ASSERT_TRUE(program.click_close_button());
     ASSERT_TRUE(program.wait_finished(30000)) << "did not end after its close button";
     EXPECT_EQ(program.exit_code(), 0) << qPrintable(program.output());
