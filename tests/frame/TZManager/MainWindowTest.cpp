@@ -63,17 +63,6 @@ const QStringList kExitSequence = {
     "tzbase/TZLog log 开始释放各插件模块资源 ...",
 };
 
-// Runs the application's own loop, as the program does: 0 when the window's exit came, 99 when
-// it did not in time. (A nested QEventLoop would not do: after one application exit, Qt ends
-// every later nested loop at once until the application loop runs again.)
-int run_until_exit() {
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    safety.start(10000);
-    return QCoreApplication::exec();
-}
-
 void desk_1920x1040(TestMain* main) {
     main->m_common->setGlobalVar("FAKE_DESK_RECT", QRect(0, 0, 1920, 1040));
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include "ISkinManager.h"
@@ -69,4 +70,12 @@ bool write_fake_upgrader(const QString& dataDir, const QString& seen) {
                      .toUtf8());
     script.close();
     return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
+int run_until_exit() {
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    safety.start(10000);
+    return QCoreApplication::exec();
 }

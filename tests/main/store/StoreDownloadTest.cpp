@@ -430,13 +430,6 @@ TEST(StoreDownload, HugeAndTricklingBodiesEndWithTheirCauseAndMemoryStaysFlat) {
     EXPECT_EQ(tree_of(plugins), before);
 }
 
-int run_until_exit() {
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    safety.start(10000);
-    return QCoreApplication::exec();
-}
 
 // The new-version dialog downloads the announced package over HTTPS with its signature: an
 // unsigned one starts nothing and says why; a signed one reaches the upgrader as its third
