@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include "TransportPolicy.h"
+
 namespace {
 
 // What the network layer may hold for us between two reads.
@@ -88,8 +90,10 @@ void FileDownload::on_finished() {
         return;
     m_deadline.stop();
     m_rateCheck.stop();
-    if (m_failure.isEmpty() && m_reply->error() != QNetworkReply::NoError)
-        m_failure = m_reply->errorString();
+    if (m_failure.isEmpty() && m_reply->error() != QNetworkReply::NoError) {
+        const QString refusal = m_reply->property(TransportPolicy::kRefusalProperty).toString();
+        m_failure = refusal.isEmpty() ? m_reply->errorString() : refusal;
+    }
     if (m_failure.isEmpty()) {
         on_data();
         if (m_failure.isEmpty() && !m_file.commit())

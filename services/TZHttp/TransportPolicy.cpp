@@ -105,8 +105,10 @@ void PolicyAccessManager::refuse_redirects(QNetworkReply* reply) {
             emit reply->redirectAllowed();
             return;
         }
-        say(QStringLiteral("redirect refused: ") +
-            (why.isEmpty() ? QStringLiteral("https:// to plain http://") : why));
+        if (why.isEmpty())
+            why = QStringLiteral("insecure address refused: a redirect from https:// to http://");
+        say(QStringLiteral("redirect refused: ") + why);
+        reply->setProperty(TransportPolicy::kRefusalProperty, why);
         reply->abort();
     });
 }

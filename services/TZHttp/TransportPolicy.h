@@ -20,6 +20,10 @@ bool allowed(const QUrl& url, QString* why = nullptr);
 // servers); read when set, unused otherwise.
 constexpr const char* kCaFileVariable = "KESTROVA_CA_FILE";
 
+// A reply whose redirect was refused carries the reason in this property (its own error then
+// only says it was cancelled).
+constexpr const char* kRefusalProperty = "kestrova_refusal";
+
 }  // namespace TransportPolicy
 
 // An access manager that applies TransportPolicy to every request it makes.

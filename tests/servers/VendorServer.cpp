@@ -123,6 +123,12 @@ void VendorServer::answer_stream(const QString& endpoint, qint64 size) {
     set_entry(endpoint, QJsonDocument(entry).toJson());
 }
 
+void VendorServer::answer_redirect(const QString& endpoint, const QString& location) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("redirect")},
+                      {QStringLiteral("location"), location}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
 void VendorServer::answer_drip(const QString& endpoint, int intervalMs) {
     QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("drip")},
                       {QStringLiteral("interval"), intervalMs / 1000.0}};

@@ -43,6 +43,8 @@ public:
     void answer_size(const QString& endpoint, qint64 size);
     // `size` bytes made while they are sent (any size, nothing held by the server).
     void answer_stream(const QString& endpoint, qint64 size);
+    // A redirect (302) to `location`.
+    void answer_redirect(const QString& endpoint, const QString& location);
     // A long body announced, then one byte every `intervalMs`.
     void answer_drip(const QString& endpoint, int intervalMs);
     // The bytes of the file at `path` (read when asked), written in pieces.

@@ -15,7 +15,7 @@ element (e.g. "getProductInfo") in DIR/answers.json, re-read for every request:
 Modes: "ok" (200 with "body", or "size" bytes of "x" written in 8 pieces, or the bytes of the
 file named by "file" written in 8 pieces), "stream" ("size" bytes made while they are sent, in
 64 KiB pieces, with no length announced, so any size costs the server nothing), "500" (status 500 with the body), "silent"
-(read the request, never answer), "drip" (announce a long body, then one byte every "interval"
+(read the request, never answer), "redirect" (302 to "location"), "drip" (announce a long body, then one byte every "interval"
 seconds, 0.2 by default). Paths without an entry get 200 "{}", except a signature file (a name
 ending in ".sig"), which gets 404: an archive the test did not sign has none. The server ends when
 its parent process does.
@@ -86,6 +86,12 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             self.close_connection = True
+            return
+        if mode == "redirect":
+            self.send_response(302)
+            self.send_header("Location", answer["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         if mode == "stream":
             size = int(answer["size"])

@@ -92,6 +92,20 @@ TEST_F(FileDownloadTest, PlainHttpToANonLoopbackNameIsRefusedBeforeConnecting) {
     EXPECT_TRUE(reply->errorString().startsWith("insecure address refused")) << qPrintable(reply->errorString());
 }
 
+// A loopback server may not send the client elsewhere over plain http://; to itself it may.
+TEST_F(FileDownloadTest, RedirectsFollowTheSameRule) {
+    m_server.answer_size(QStringLiteral("here.zip"), 1000);
+    m_server.answer_redirect(QStringLiteral("away.zip"), "http://plugins.kestrova.invalid/a.zip");
+    m_server.answer_redirect(QStringLiteral("local.zip"), QString::fromUtf8(url("/here.zip")));
+    const QString refused = download(url("/away.zip"), 1 << 20);
+    EXPECT_TRUE(refused.startsWith("insecure address refused: plain http:// to "
+                                   "plugins.kestrova.invalid"))
+        << qPrintable(refused);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(download(url("/local.zip"), 1 << 20), QString());
+    EXPECT_EQ(QFileInfo(target()).size(), 1000);
+}
+
 TEST_F(FileDownloadTest, AnnouncedOrArrivingBytesBeyondTheCapEndTheDownload) {
     m_server.answer_size(QStringLiteral("announced.zip"), 300000);
     EXPECT_TRUE(download(url("/announced.zip"), 1000).startsWith("archive too large: 300000 bytes announced"));
