@@ -34,6 +34,19 @@ function(kestrova_place_library target)
     install(TARGETS ${target} LIBRARY DESTINATION ${KESTROVA_INSTALL_DIR}/lib)
 endfunction()
 
+# kestrova_export_interface_version(target [VERSION n])
+# Compiles into a plug-in library the interface version it is built against (exported beside its
+# factory); the host refuses a library of another version. Every plug-in gets it through
+# kestrova_add_plugin; an optional or fixture plug-in built with add_library calls this itself.
+# VERSION builds a library of another version (tests only).
+function(kestrova_export_interface_version target)
+    cmake_parse_arguments(V "" "VERSION" "" ${ARGN})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/interfaces/PluginVersionExport.cpp)
+    if(DEFINED V_VERSION)
+        target_compile_definitions(${target} PRIVATE KS_INTERFACE_VERSION_BUILT=${V_VERSION})
+    endif()
+endfunction()
+
 # kestrova_add_plugin(Name FOLDER tzbase|kestrova|ui SOURCES ... [LIBS ...])
 # Builds Name.so (no "lib" prefix) into app/FOLDER. The bus name is the file name without ".so".
 function(kestrova_add_plugin name)
@@ -43,6 +56,7 @@ function(kestrova_add_plugin name)
     endif()
     add_library(${name} MODULE ${P_SOURCES})
     target_link_libraries(${name} PRIVATE KSInterfaces ${P_LIBS})
+    kestrova_export_interface_version(${name})
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         LIBRARY_OUTPUT_DIRECTORY ${KESTROVA_APP_DIR}/${P_FOLDER}

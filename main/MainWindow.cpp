@@ -45,19 +45,9 @@ MainWindow::MainWindow(QWidget* parent, TZMain* host)
     m_host->setMainWindow(this);
     // The store asks for its services when first used: the HTTP client and the log sink are
     // complete only once the plug-ins have started.
-    m_pluginMenu = new PluginMenu(m_host->m_config, [this]() {
-        StoreServices services;
-        services.common = m_host->m_common;
-        services.config = m_host->m_config;
-        services.log = m_host->m_log;
-        // Looked up without the start-up check: a missing client leaves the store unable to
-        // download, it must not end the program.
-        services.http = dynamic_cast<IHttpManager*>(
-            m_host->manager()->plugins().value(QStringLiteral("TZHttp"), nullptr));
-        services.skins = m_host->manager()->get_skin_manager();
-        return services;
-    });
+    m_pluginMenu = new PluginMenu(m_host->m_config, [this]() { return store_services(); });
     m_host->start_plugins();
+    tell_skipped_plugins();
     Upgrader::relocate(m_host->m_common);
     m_notifier = new DesktopNotifier(m_host->m_log, this);
     build_menus();
@@ -334,7 +324,9 @@ void MainWindow::showUpdateWiget() {
     ICommon* common = m_host->m_common;
     if (UpdateWidget::isNewer(common->globalVar("NEW_VERSION"))) {
         if (!m_updateWidget)
-            m_updateWidget = new UpdateWidget(m_host->m_config, [this]() { return startUpgrader(); });
+            m_updateWidget = new UpdateWidget(
+                store_services(), [this] { return Upgrader::can_start(m_host->m_common); },
+                [this](const QString& package) { return startUpgrader(package); });
         m_updateWidget->showRelease(common);
         return;
     }
@@ -346,17 +338,43 @@ void MainWindow::showUpdateWiget() {
         QDesktopServices::openUrl(QUrl(QString::fromUtf8(VendorInfo::kWebSite)));
 }
 
+StoreServices MainWindow::store_services() {
+    StoreServices services;
+    services.common = m_host->m_common;
+    services.config = m_host->m_config;
+    services.log = m_host->m_log;
+    // Looked up without the start-up check: a missing client leaves the store unable to
+    // download, it must not end the program.
+    services.http = dynamic_cast<IHttpManager*>(
+        m_host->manager()->plugins().value(QStringLiteral("TZHttp"), nullptr));
+    services.skins = m_host->manager()->get_skin_manager();
+    return services;
+}
+
+void MainWindow::tell_skipped_plugins() {
+    QStringList names;
+    for (const TZManager::SkippedPlugin& skipped : m_host->manager()->skipped_plugins())
+        names << skipped.name;
+    if (names.isEmpty())
+        return;
+    const QString text =
+        tr("以下插件与本程序的插件接口版本不符，未加载：%1").arg(names.join(QStringLiteral(", ")));
+    // After start-up, from the event loop: the box must not hold the window's construction.
+    QTimer::singleShot(0, this, [text] { HostMessageBox::information(text); });
+}
+
 void MainWindow::slot_tray() {
     close();
 }
 
-bool MainWindow::startUpgrader() {
+bool MainWindow::startUpgrader(const QString& package) {
     ICommon* common = m_host->m_common;
-    if (!Upgrader::can_start(common))
+    // Only a verified package is handed on; without one nothing stops and nothing starts.
+    if (package.isEmpty() || !Upgrader::can_start(common))
         return false;
     // The recording file gets its trailer before the upgrader may replace anything.
     m_host->send_msg("KSControlBar", "STOP", nullptr);
-    if (!Upgrader::start(common))
+    if (!Upgrader::start(common, package))
         return false;
     slot_delay_exit();
     return true;

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+#include "StoreServices.h"
+
 class AboutWidget;
 class DesktopNotifier;
 class IPlugin;
@@ -45,8 +47,9 @@ public:
     // Whether minimising may send the window to the tray: an icon is recorded, shown, and a
     // tray exists to show it in. Elsewhere the window stays minimised and the program runs on.
     bool trayIconShown() const;
-    // Stops a recording, starts the upgrader and, when it started, runs the exit sequence.
-    bool startUpgrader();
+    // Stops a recording, starts the upgrader on the verified package and, when it started, runs
+    // the exit sequence.
+    bool startUpgrader(const QString& package);
 
 public slots:
     void slot_showMiniMode(bool mini);
@@ -84,6 +87,11 @@ private:
     void fit_mini_height(bool mini);
     void grow_mini_to_fit();
     void minimised_to_tray();
+    // A box naming the plug-in libraries refused for another interface version.
+    void tell_skipped_plugins();
+    // The host services the plug-in store and the new-version dialog work with; complete only
+    // once the plug-ins have started.
+    StoreServices store_services();
 
     TZMain* m_host;
     QSystemTrayIcon* m_sysTray = nullptr;

@@ -1,11 +1,15 @@
 #include "PluginItem.h"
 
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -15,6 +19,8 @@
 #include "ILog.h"
 #include "IPlugin.h"
 #include "PromptBox.h"
+#include "SignedDownload.h"
+#include "StoreTrust.h"
 #include "ZipExtract.h"
 
 namespace {
@@ -53,6 +59,14 @@ bool PluginItem::installAllowed() {
 void PluginItem::setInstalled(IPlugin* plugin) {
     m_plugin = plugin;
     m_currentVersion = plugin->plugin_version();
+    // The folder of the library that holds the object's class (its vtable): the plug-in's own.
+    Dl_info info{};
+    if (dladdr(*reinterpret_cast<void**>(plugin), &info) && info.dli_fname)
+        m_folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).dir().dirName();
+}
+
+bool PluginItem::userTrusted() const {
+    return StoreTrust::isUserTrusted(m_services.config, m_folder);
 }
 
 void PluginItem::setOffer(const QMap<QString, QVariant>& entry) {
@@ -60,6 +74,8 @@ void PluginItem::setOffer(const QMap<QString, QVariant>& entry) {
     m_size = text("plugin_size");
     m_detail = text("plugin_detail");
     m_downloadUrl = text("download_url");
+    m_folder = text("plugin_folder").isEmpty() ? text("plugin_name") : text("plugin_folder");
+    m_sha256 = text("archive_sha256").trimmed().toLower();
     m_dependUrl = text("depend_url");
     m_latestVersion = text("plugin_version");
     m_supportMin = text("support_version_min");
@@ -117,9 +133,29 @@ void PluginItem::slot_install() {
         fail(QStringLiteral("download failed .."), QStringLiteral("no HTTP client"));
         return;
     }
-    // Asynchronous; the client's time limits make sure one of the slots below ends it.
-    m_services.http->downLoad(m_downloadUrl.toUtf8().constData(), this, "slot_download_finished",
-                              "slot_progress");
+    // Only the last path element names the file: a query or an address ending in "/" or ".."
+    // must not choose where it goes.
+    QString fileName = QUrl(m_downloadUrl).fileName();
+    if (fileName.isEmpty() || fileName == QLatin1String(".."))
+        fileName = QStringLiteral("plugin.zip");
+    const QString tmp =
+        m_services.common ? QString::fromStdString(m_services.common->getAppPluginTmpPath()) : QString();
+    if (tmp.isEmpty()) {
+        fail(QStringLiteral("download failed .."), QStringLiteral("no temporary folder"));
+        return;
+    }
+    m_localPath = tmp + QLatin1Char('/') + fileName;
+    // Streamed to the disk as it arrives; the client's size cap, deadline and minimum rate make
+    // sure it ends. Nothing is unpacked before its signature is checked.
+    auto* download = new SignedDownload(m_services.http, this);
+    connect(download, &SignedDownload::progress, this, &PluginItem::slot_progress);
+    connect(download, &SignedDownload::finished, this,
+            [this, download](const SignedDownload::Outcome& outcome) {
+                download->deleteLater();
+                on_download_finished(outcome);
+            });
+    download->start(m_downloadUrl, m_localPath, kMaxArchiveBytes, m_sha256,
+                    StoreTrust::keys(m_services.common));
 }
 
 void PluginItem::slot_update() {
@@ -148,52 +184,47 @@ void PluginItem::fail(const QString& what, const QString& detail) {
     g_installAllowed = true;
 }
 
-void PluginItem::slot_download_finished(void* reply) {
-    auto* answer = static_cast<QNetworkReply*>(reply);
-    // Only the last path element names the file: a query or an address ending in "/" or ".."
-    // must not choose where it goes.
-    QString fileName = QUrl(m_downloadUrl).fileName();
-    if (fileName.isEmpty() || fileName == QLatin1String(".."))
-        fileName = QStringLiteral("plugin.zip");
-    const QString tmp =
-        m_services.common ? QString::fromStdString(m_services.common->getAppPluginTmpPath()) : QString();
-    m_localPath = tmp + QLatin1Char('/') + fileName;
+void PluginItem::refuse(const QString& reason, const QString& logReason, const QString& detail) {
+    show_label(tr("安装被拒绝：%1").arg(reason));
+    if (ILog* log = m_services.log) {
+        log->log((QLatin1String(kRefusedLog) + logReason + QStringLiteral(" (") + m_name +
+                  QStringLiteral(", ") + m_downloadUrl + QStringLiteral("): ") + detail)
+                     .toUtf8()
+                     .constData());
+    }
+    g_installAllowed = true;
+}
 
-    if (!answer || answer->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("download failed .."),
-             answer ? answer->errorString() : QStringLiteral("no reply"));
+void PluginItem::on_download_finished(const SignedDownload::Outcome& outcome) {
+    switch (outcome.kind) {
+    case SignedDownload::Outcome::Kind::Failed:
+        fail(QStringLiteral("download failed .."), outcome.detail);
+        return;
+    case SignedDownload::Outcome::Kind::Refused:
+        refuse(outcome.userReason, outcome.logReason, outcome.detail);
+        return;
+    case SignedDownload::Outcome::Kind::Trusted:
+        show_label(tr("正在解压安装 ...."));
+        QTimer::singleShot(kUnzipDelayMs, this, &PluginItem::slot_unzip);
         return;
     }
-    if (answer->bytesAvailable() > kMaxArchiveBytes) {
-        fail(QStringLiteral("download failed .."), QStringLiteral("archive too large"));
-        return;
-    }
-    // Written whole under a temporary name and renamed: a half-written archive never exists
-    // under the name that is unpacked.
-    QSaveFile file(m_localPath);
-    if (tmp.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(answer->readAll()) < 0 ||
-        !file.commit()) {
-        fail(QStringLiteral("download failed .."),
-             QStringLiteral("cannot write ") + m_localPath);
-        return;
-    }
-    show_label(tr("正在解压安装 ...."));
-    QTimer::singleShot(kUnzipDelayMs, this, &PluginItem::slot_unzip);
 }
 
 void PluginItem::slot_unzip() {
     QString why;
     const QString folder =
         m_services.common ? QString::fromStdString(m_services.common->getAppPluginPath()) : QString();
-    if (!folder.isEmpty() && extractZip(m_localPath, folder, &why)) {
+    if (!folder.isEmpty() && extractZip(m_localPath, folder, &why, m_folder)) {
         m_state = tr("安装成功，重启生效");
+        StoreTrust::setUserTrusted(m_services.config, m_folder, false);
     } else {
         // A refused archive is a failed installation, not a success to be found out at restart.
-        m_state = tr("下载插件失败 ....");
+        m_state = tr("安装被拒绝：%1").arg(tr("插件包内容不合规（%1）").arg(why));
         if (ILog* log = m_services.log) {
-            log->log("unzip failed ..");
-            log->log(m_localPath.toUtf8().constData());
-            log->log(why.toUtf8().constData());
+            log->log((QLatin1String(kRefusedLog) + QStringLiteral("unzip failed (") + m_localPath +
+                      QStringLiteral("): ") + why)
+                         .toUtf8()
+                         .constData());
         }
     }
     QTimer::singleShot(kShowStateDelayMs, this, &PluginItem::slot_show_state);

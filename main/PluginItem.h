@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "SignedDownload.h"
 #include "StoreServices.h"
 
 class IPlugin;
@@ -22,6 +23,8 @@ public:
     static constexpr const char* kNotInstalled = QT_TRANSLATE_NOOP("PluginItem", "无");
     // An archive larger than this is not even written to disk (the unpacker refuses it anyway).
     static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
+    // Beginning of the log line of every refused installation.
+    static constexpr const char* kRefusedLog = "plug-in install refused: ";
 
     PluginItem(const StoreServices& services, const QString& name);
     ~PluginItem() override;
@@ -42,6 +45,12 @@ public:
     QString localPath() const { return m_localPath; }
     QProgressBar* progressBar() const { return m_progress; }
 
+    // The folder the offer's archive installs into ("plugin_folder" of the entry, else its
+    // "plugin_name"), or the installed plug-in's folder.
+    QString folder() const { return m_folder; }
+    // Installed unsigned at the user's word (offline installer).
+    bool userTrusted() const;
+
     void setInstalled(IPlugin* plugin);
     void setOffer(const QMap<QString, QVariant>& entry);
 
@@ -49,7 +58,6 @@ public slots:
     void slot_install();
     void slot_update();
     void slot_progress(qint64 bytesRead, qint64 totalBytes);
-    void slot_download_finished(void* reply);
     void slot_unzip();
     void slot_show_state();
 
@@ -57,6 +65,9 @@ private:
     void clear_action_area();
     void show_label(const QString& text);
     void fail(const QString& what, const QString& detail);
+    void on_download_finished(const SignedDownload::Outcome& outcome);
+    // Ends the installation with "安装被拒绝：<reason>", a log line, and the download removed.
+    void refuse(const QString& reason, const QString& logReason, const QString& detail);
 
     QWidget* m_actionArea;
     QString m_name;
@@ -65,6 +76,8 @@ private:
     QString m_size;
     QString m_detail;
     QString m_downloadUrl;
+    QString m_folder;
+    QString m_sha256;  // lower-case hex of the archive, when the entry names it
     IPlugin* m_plugin = nullptr;
     QProgressBar* m_progress = nullptr;
     QString m_localPath;

@@ -1,17 +1,22 @@
 #include "PluginMenu.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QVariant>
 #include <QWidget>
 
+#include "ArchiveSignature.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
 #include "IConfig.h"
 #include "ILog.h"
 #include "IPlugin.h"
 #include "ISkinManager.h"
+#include "PluginItem.h"
 #include "PluginWidget.h"
+#include "PromptBox.h"
+#include "StoreTrust.h"
 #include "ZipExtract.h"
 
 namespace {
@@ -108,16 +113,56 @@ void PluginMenu::slot_intall_plugin() {
     const StoreServices services = m_services();
     if (!services.common)
         return;
+    const auto log = [&services, &archive](const QString& line) {
+        if (services.log) {
+            services.log->log((line + QStringLiteral(" (") + archive + QLatin1Char(')'))
+                                  .toUtf8()
+                                  .constData());
+        }
+    };
+
+    // The detached signature beside the archive, checked before anything is unpacked.
+    QFile signatureFile(archive + QLatin1String(ArchiveSignature::kSuffix));
+    const QByteArray signature = signatureFile.open(QIODevice::ReadOnly)
+                                     ? signatureFile.read(ArchiveSignature::kMaxSignatureBytes)
+                                     : QByteArray();
+    QString detail;
+    const ArchiveSignature::Verdict verdict = ArchiveSignature::verify(
+        archive, signature, StoreTrust::keys(services.common), &detail);
+    const bool unsigned_ = verdict == ArchiveSignature::Verdict::NotSigned;
+    if (verdict != ArchiveSignature::Verdict::Trusted && !unsigned_) {
+        log(QLatin1String(PluginItem::kRefusedLog) + ArchiveSignature::reason(verdict) +
+            QStringLiteral(": ") + detail);
+        HostMessageBox::information(
+            PluginItem::tr("安装被拒绝：%1").arg(StoreTrust::verdictText(verdict)));
+        return;
+    }
+    if (unsigned_) {
+        const bool accepted = PromptBox::ask(
+            {tr("未签名的插件"),
+             tr("这个插件包没有签名，无法确认它由谁制作、是否被改动过。插件是本机代码，"
+                "会以您的用户权限运行：它可以读取、修改或删除您的文件，并把数据发送到网络。"
+                "只有在您完全信任它的来源时才安装。"),
+             tr("仍然安装"), tr("取消")});
+        if (!accepted) {
+            log(QStringLiteral("offline install of an unsigned archive cancelled"));
+            return;
+        }
+    }
     QString why;
-    if (extractZip(archive, QString::fromStdString(services.common->getAppPluginPath()), &why)) {
+    QString installed;
+    if (extractZip(archive, QString::fromStdString(services.common->getAppPluginPath()), &why,
+                   QString(), &installed)) {
+        StoreTrust::setUserTrusted(services.config, installed, unsigned_);
+        if (unsigned_)
+            log(QStringLiteral("unsigned plug-in installed at the user's word: ") + installed);
         HostMessageBox::information(tr("安装完成，请重启软件。"));
         return;
     }
-    if (services.log) {
-        services.log->log("offline install failed ..");
-        services.log->log(archive.toUtf8().constData());
-        services.log->log(why.toUtf8().constData());
-    }
+    log(QLatin1String(PluginItem::kRefusedLog) + QStringLiteral("unzip failed: ") + why);
+    // The store row's texts: the same refusal reads the same wherever it shows.
+    HostMessageBox::information(
+        PluginItem::tr("安装被拒绝：%1").arg(PluginItem::tr("插件包内容不合规（%1）").arg(why)));
 }
 
 PluginMenu::FileChooser PluginMenu::set_file_chooser(FileChooser chooser) {

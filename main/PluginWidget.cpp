@@ -122,7 +122,8 @@ void PluginWidget::fill_table() {
                 cellItem->setTextAlignment(Qt::AlignCenter);
             m_table->setItem(row, column, cellItem);
         };
-        cell(kName, item->name(), true);
+        // Installed unsigned by the offline installer at the user's word: said where it is listed.
+        cell(kName, item->userTrusted() ? tr("%1（用户信任）").arg(item->name()) : item->name(), true);
         item->showIdleState();
         m_table->setCellWidget(row, kState, item->actionArea());
         cell(kCurrent, item->currentVersion(), true);

@@ -9,8 +9,13 @@
 #include <QSpacerItem>
 #include <QVariant>
 
+#include <QDir>
+#include <QUrl>
+
 #include "ICommon.h"
 #include "IConfig.h"
+#include "ILog.h"
+#include "StoreTrust.h"
 #include "TZMain.h"
 
 namespace {
@@ -19,8 +24,13 @@ constexpr const char* kRemindKey = "UPDATEWIDGET/cb_remind";
 
 }  // namespace
 
-UpdateWidget::UpdateWidget(IConfig* config, std::function<bool()> startUpgrader)
-    : QWidget(nullptr), m_config(config), m_startUpgrader(std::move(startUpgrader)) {
+UpdateWidget::UpdateWidget(const StoreServices& services, std::function<bool()> canStart,
+                           std::function<bool(const QString& package)> startUpgrader)
+    : QWidget(nullptr),
+      m_services(services),
+      m_config(services.config),
+      m_canStart(std::move(canStart)),
+      m_startUpgrader(std::move(startUpgrader)) {
     setup_form();
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     const QVariant remind = m_config ? m_config->read(kRemindKey) : QVariant();
@@ -44,6 +54,10 @@ void UpdateWidget::setup_form() {
     m_remind = new QCheckBox(tr("不再提醒"), this);
     m_remind->setObjectName(QStringLiteral("cb_remind"));
     grid->addWidget(m_remind, 2, 0);
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("lb_state"));
+    m_state->setWordWrap(true);
+    grid->addWidget(m_state, 4, 0);
     auto* buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -93,9 +107,56 @@ void UpdateWidget::on_pb_cancel_clicked() {
     close();
 }
 
+QString UpdateWidget::stateText() const {
+    return m_state->text();
+}
+
 void UpdateWidget::on_pb_update_clicked() {
-    // When the upgrader does not start (already running, nothing to upgrade, start refused)
-    // the dialog simply stays open.
-    if (m_startUpgrader)
-        m_startUpgrader();
+    // When the upgrader may not start (already running, nothing to upgrade) or a download is
+    // under way, the dialog simply stays open.
+    if (m_download || (m_canStart && !m_canStart()))
+        return;
+    ICommon* common = m_services.common;
+    const QString url = common ? common->globalVar("DOWNLOAD_URL").toString() : QString();
+    QString fileName = QUrl(url).fileName();
+    if (fileName.isEmpty() || fileName == QLatin1String(".."))
+        fileName = QStringLiteral("upgrade-package");
+    // Where the upgrader leaves its files; the next start clears it (Upgrader::relocate).
+    const QString folder = common ? QString::fromStdString(common->getTempPath()) +
+                                        QStringLiteral("/Kestrova")
+                                  : QString();
+    if (url.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) {
+        on_package({SignedDownload::Outcome::Kind::Refused, tr("没有可验证的升级包"),
+                    QStringLiteral("no package"), QStringLiteral("no download address")},
+                   QString());
+        return;
+    }
+    const QString package = folder + QLatin1Char('/') + fileName;
+    m_state->setText(tr("正在下载升级包 ...."));
+    m_download = new SignedDownload(m_services.http, this);
+    connect(m_download, &SignedDownload::finished, this,
+            [this, package](const SignedDownload::Outcome& outcome) {
+                m_download->deleteLater();
+                m_download = nullptr;
+                on_package(outcome, package);
+            });
+    m_download->start(url, package, kMaxPackageBytes, QString(), StoreTrust::keys(common));
+}
+
+void UpdateWidget::on_package(const SignedDownload::Outcome& outcome, const QString& package) {
+    if (outcome.kind == SignedDownload::Outcome::Kind::Trusted) {
+        m_state->setText(tr("升级包已验证"));
+        if (m_startUpgrader && !m_startUpgrader(package))
+            m_state->setText(tr("升级程序未能启动"));
+        return;
+    }
+    const bool refused = outcome.kind == SignedDownload::Outcome::Kind::Refused;
+    m_state->setText(refused ? tr("升级被拒绝：%1").arg(outcome.userReason)
+                             : tr("升级包下载失败"));
+    if (ILog* log = m_services.log) {
+        log->log((QStringLiteral("upgrade refused: ") + outcome.logReason + QStringLiteral(": ") +
+                  outcome.detail)
+                     .toUtf8()
+                     .constData());
+    }
 }

@@ -36,11 +36,11 @@ bool Upgrader::can_start(ICommon* common) {
     return !common->globalVar("UPDATE_DIFF").isNull();
 }
 
-bool Upgrader::start(ICommon* common) {
-    if (!can_start(common))
+bool Upgrader::start(ICommon* common, const QString& package) {
+    if (!can_start(common) || package.isEmpty())
         return false;
-    // Two separate arguments: no shell parses them, so the difference text needs no escaping.
+    // Separate arguments: no shell parses them, so the difference text needs no escaping.
     const QStringList arguments{QCoreApplication::applicationFilePath(),
-                                common->globalVar("UPDATE_DIFF").toString()};
+                                common->globalVar("UPDATE_DIFF").toString(), package};
     return QProcess::startDetached(program(common), arguments);
 }

@@ -20,6 +20,7 @@ public:
     // Whether starting it makes sense: not already running and a difference text is known.
     static bool can_start(ICommon* common);
 
-    // Starts it detached with two arguments, this program's path and the difference text.
-    static bool start(ICommon* common);
+    // Starts it detached with three arguments: this program's path, the difference text and the
+    // verified upgrade package.
+    static bool start(ICommon* common, const QString& package);
 };

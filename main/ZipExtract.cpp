@@ -133,15 +133,47 @@ bool move_into_place(const QString& staging, const QString& folder, QString* why
     return true;
 }
 
+// The one top-level folder all entries share, checked against the wanted name; empty on refusal.
+QString plugin_folder_of(const QList<Entry>& entries, const QString& wanted, QString* why) {
+    QString top;
+    for (const Entry& entry : entries) {
+        const int slash = entry.path.indexOf(QLatin1Char('/'));
+        if (slash < 0 && !entry.isDir) {
+            fail(why, QStringLiteral("foreign top-level entry: file ") + entry.name);
+            return {};
+        }
+        const QString first = slash < 0 ? entry.path : entry.path.left(slash);
+        if (!top.isEmpty() && first != top) {
+            fail(why, QStringLiteral("foreign top-level entry: ") + first + QStringLiteral(" beside ") + top);
+            return {};
+        }
+        top = first;
+    }
+    if (!wanted.isEmpty() && top != wanted) {
+        fail(why, QStringLiteral("foreign top-level entry: ") + top +
+                      QStringLiteral(" (the plug-in's folder is ") + wanted + QLatin1Char(')'));
+        return {};
+    }
+    if (top.endsWith(QLatin1String("_update"), Qt::CaseInsensitive) || top.startsWith(QLatin1Char('.'))) {
+        fail(why, QStringLiteral("foreign top-level entry: ") + top);
+        return {};
+    }
+    return top;
+}
+
 }  // namespace
 
-bool extractZip(const QString& archive, const QString& folder, QString* why) {
+bool extractZip(const QString& archive, const QString& folder, QString* why,
+                const QString& pluginFolder, QString* installedFolder) {
     QuaZip zip(archive);
     zip.setFileNameCodec("UTF-8");
     if (!zip.open(QuaZip::mdUnzip))
         return fail(why, QStringLiteral("not a readable zip archive"));
     QList<Entry> entries;
     if (!read_entries(zip, &entries, why))
+        return false;
+    const QString top = plugin_folder_of(entries, pluginFolder, why);
+    if (top.isEmpty())
         return false;
 
     if (!QDir().mkpath(folder))
@@ -166,5 +198,9 @@ bool extractZip(const QString& archive, const QString& folder, QString* why) {
     }
     if (files == 0)
         return fail(why, QStringLiteral("no file in the archive"));
-    return move_into_place(staging.path(), folder, why);
+    if (!move_into_place(staging.path(), folder, why))
+        return false;
+    if (installedFolder)
+        *installedFolder = top;
+    return true;
 }

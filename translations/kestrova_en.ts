@@ -421,6 +421,10 @@ Length %2, size %3</translation>
         <source>未检测到录音设备 ~~</source>
         <translation>No recording device found.</translation>
     </message>
+    <message>
+        <source>以下插件与本程序的插件接口版本不符，未加载：%1</source>
+        <translation>These plug-ins were built for another plug-in interface version and were not loaded: %1</translation>
+    </message>
 </context>
 <context>
     <name>NoticeBox</name>
@@ -471,6 +475,14 @@ Length %2, size %3</translation>
         <source>无</source>
         <translation>None</translation>
     </message>
+    <message>
+        <source>安装被拒绝：%1</source>
+        <translation>Installation refused: %1</translation>
+    </message>
+    <message>
+        <source>插件包内容不合规（%1）</source>
+        <translation>the archive breaks the rules (%1)</translation>
+    </message>
 </context>
 <context>
     <name>PluginMenu</name>
@@ -497,6 +509,22 @@ Length %2, size %3</translation>
     <message>
         <source>安装完成，请重启软件。</source>
         <translation>Installation complete. Please restart Kestrova.</translation>
+    </message>
+    <message>
+        <source>未签名的插件</source>
+        <translation>Unsigned plug-in</translation>
+    </message>
+    <message>
+        <source>这个插件包没有签名，无法确认它由谁制作、是否被改动过。插件是本机代码，会以您的用户权限运行：它可以读取、修改或删除您的文件，并把数据发送到网络。只有在您完全信任它的来源时才安装。</source>
+        <translation>This plug-in archive is not signed: there is no way to know who made it or whether it was changed. A plug-in is native code that runs with your user rights: it can read, change or delete your files and send data over the network. Install it only if you fully trust where it came from.</translation>
+    </message>
+    <message>
+        <source>仍然安装</source>
+        <translation>Install anyway</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -548,6 +576,10 @@ Length %2, size %3</translation>
     <message>
         <source>说明：安装或更新后需重启软件 ...</source>
         <translation>Note: restart Kestrova after installing or updating a plug-in ...</translation>
+    </message>
+    <message>
+        <source>%1（用户信任）</source>
+        <translation>%1 (trusted by you)</translation>
     </message>
 </context>
 <context>
@@ -868,6 +900,21 @@ Stop: kestrova --stop</translation>
     </message>
 </context>
 <context>
+    <name>SignedDownload</name>
+    <message>
+        <source>地址不安全（只允许 https://）</source>
+        <translation>insecure address (https:// only)</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>file too large</translation>
+    </message>
+    <message>
+        <source>SHA-256 校验和不符</source>
+        <translation>SHA-256 mismatch</translation>
+    </message>
+</context>
+<context>
     <name>StateBar</name>
     <message>
         <source>时间：</source>
@@ -880,6 +927,21 @@ Stop: kestrova --stop</translation>
     <message>
         <source>准备已就绪...</source>
         <translation>Ready...</translation>
+    </message>
+</context>
+<context>
+    <name>StoreTrust</name>
+    <message>
+        <source>未签名</source>
+        <translation>not signed</translation>
+    </message>
+    <message>
+        <source>签名密钥未知</source>
+        <translation>signed by an unknown key</translation>
+    </message>
+    <message>
+        <source>已损坏</source>
+        <translation>damaged</translation>
     </message>
 </context>
 <context>
@@ -957,6 +1019,30 @@ Stop: kestrova --stop</translation>
 </source>
         <translation>&gt; What&apos;s new:  %1
 </translation>
+    </message>
+    <message>
+        <source>没有可验证的升级包</source>
+        <translation>no package that can be verified</translation>
+    </message>
+    <message>
+        <source>正在下载升级包 ....</source>
+        <translation>Downloading the upgrade package ....</translation>
+    </message>
+    <message>
+        <source>升级包已验证</source>
+        <translation>Upgrade package verified</translation>
+    </message>
+    <message>
+        <source>升级程序未能启动</source>
+        <translation>The upgrader did not start</translation>
+    </message>
+    <message>
+        <source>升级被拒绝：%1</source>
+        <translation>Upgrade refused: %1</translation>
+    </message>
+    <message>
+        <source>升级包下载失败</source>
+        <translation>The upgrade package could not be downloaded</translation>
     </message>
 </context>
 <context>

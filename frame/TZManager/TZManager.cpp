@@ -16,6 +16,7 @@
 #include "ILog.h"
 #include "IPlugin.h"
 #include "ISkinManager.h"
+#include "PluginInterfaceVersion.h"
 #include "TZFatal.h"
 #include "TZMain.h"
 #include "TZNotification.h"
@@ -74,6 +75,13 @@ IBase* TZManager::load_plugin(const QString& path) {
     // The library stays loaded in every case: QLibrary does not unload on destruction.
     if (!library.load())
         return nullptr;
+    // Read, not called: a library built against other interfaces is never asked for anything.
+    const auto* version =
+        reinterpret_cast<const int*>(library.resolve(KS_INTERFACE_VERSION_SYMBOL));
+    if (!version || *version != KS_INTERFACE_VERSION) {
+        skip_plugin(path, version ? *version : 0);
+        return nullptr;
+    }
     auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
     if (!factory)
         return nullptr;
@@ -97,6 +105,24 @@ IBase* TZManager::load_plugin(const QString& path) {
     QString text = tr("正在加载 %1.so ...").arg(name);
     TZNotification::instance()->notify(QStringLiteral("INIT_STRING"), &text);
     return obj;
+}
+
+void TZManager::skip_plugin(const QString& path, int version) {
+    const QString name = QFileInfo(path).completeBaseName();
+    const QString line =
+        version == 0
+            ? QStringLiteral("plug-in skipped: %1 (%2) exports no interface version; this program "
+                             "needs version %3")
+                  .arg(name, absolute_path(path))
+                  .arg(KS_INTERFACE_VERSION)
+            : QStringLiteral("plug-in skipped: %1 (%2) was built for interface version %3; this "
+                             "program needs version %4")
+                  .arg(name, absolute_path(path))
+                  .arg(version)
+                  .arg(KS_INTERFACE_VERSION);
+    // The log sinks are not ready while plug-ins load: stderr now, the log once it is.
+    qWarning("Kestrova: %s", qUtf8Printable(line));
+    m_skipped.append(SkippedPlugin{name, line});
 }
 
 QList<IBase*> TZManager::load_extra_plugins() {
@@ -208,6 +234,8 @@ void TZManager::init_plugins() {
         if (skin)
             m_main->send_msg(name.constData(), "SKIN_MANAGER", skin);
     }
+    for (const SkippedPlugin& skipped : std::as_const(m_skipped))
+        KS_LOG(m_main->m_log, "ERROR", "%s", qUtf8Printable(skipped.reason));
     KS_LOG(m_main->m_log, "INFOR", kModulesLoadedFormat, static_cast<int>(m_plugin_map.size()));
 }
 

@@ -56,10 +56,19 @@ public:
     const QMap<QString, IBase*>& plugins() const { return m_plugin_map; }
     const QMap<QString, QString>& plugin_paths() const { return m_path_map; }
 
+    // A library refused before anything in it was called: built against another version of the
+    // plug-in interfaces (or before versions were exported).
+    struct SkippedPlugin {
+        QString name;    // file name without ".so"
+        QString reason;  // the log line
+    };
+    const QList<SkippedPlugin>& skipped_plugins() const { return m_skipped; }
+
 private:
     void load_core_plugins();
     QList<IBase*> load_dir(const QString& folder);
     IBase* load_plugin(const QString& path);
+    void skip_plugin(const QString& path, int version);
     QList<IBase*> load_extra_plugins();
     void apply_staged_updates(QStringList& folders);
     void preload_libraries(const QString& folder);
@@ -73,6 +82,7 @@ private:
 
     QMap<QString, IBase*> m_plugin_map;
     QMap<QString, QString> m_path_map;
+    QList<SkippedPlugin> m_skipped;
     TZMain* m_main;
     QString m_root;
 };

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
-Http::Http(Kind kind, const HttpLimits& limits)
-    : m_manager(new QNetworkAccessManager(this)),
+Http::Http(Kind kind, const HttpLimits& limits, PolicyAccessManager::Log log)
+    : m_manager(new PolicyAccessManager(std::move(log), this)),
       m_done(false),
       m_reply(nullptr),
       m_kind(kind),
@@ -104,6 +104,14 @@ void Http::slot_progress(qint64 received, qint64 total) {
 }
 
 void Http::slot_finished() {
+    QNetworkReply* reply = m_reply;
+    deliver([reply](QObject* target, const char* slot) {
+        QMetaObject::invokeMethod(target, slot, Qt::DirectConnection,
+                                  Q_ARG(void*, static_cast<void*>(reply)));
+    });
+}
+
+void Http::deliver(std::function<void(QObject* target, const char* slot)> call) {
     // QNetworkAccessManager::finished follows the reply's own finished(); set done here too so
     // the flags never say "consumed" before "done".
     m_done.store(true);
@@ -118,14 +126,30 @@ void Http::slot_finished() {
     m_receiverGone = connect(receiver, &QObject::destroyed, [consumed] { consumed->store(true); });
     QPointer<QObject> target(receiver);
     const QByteArray slot = m_finishedSlot;
-    QNetworkReply* reply = m_reply;
     QMetaObject::invokeMethod(
         receiver,
-        [target, slot, reply, consumed] {
+        [target, slot, call, consumed] {
             if (target)
-                QMetaObject::invokeMethod(target.data(), slot.constData(), Qt::DirectConnection,
-                                          Q_ARG(void*, static_cast<void*>(reply)));
+                call(target.data(), slot.constData());
             consumed->store(true);
         },
         Qt::QueuedConnection);
+}
+
+void Http::get_to_file(const QByteArray& url, const QString& path,
+                       const FileDownloadLimits& limits, QObject* receiver,
+                       const QByteArray& finishedSlot, const QByteArray& progressSlot) {
+    m_receiver = receiver;
+    m_finishedSlot = finishedSlot;
+    m_progressSlot = progressSlot;
+    m_reply = m_manager->get(make_request(url));
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Http::slot_progress);
+    new FileDownload(m_reply, path, limits,
+                     [this](const QString& result) { report_file_result(result); }, this);
+}
+
+void Http::report_file_result(const QString& result) {
+    deliver([result](QObject* target, const char* slot) {
+        QMetaObject::invokeMethod(target, slot, Qt::DirectConnection, Q_ARG(QString, result));
+    });
 }

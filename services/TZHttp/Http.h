@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "FileDownload.h"
 #include "HttpLimits.h"
+#include "TransportPolicy.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -21,7 +24,8 @@ class Http : public QObject {
 public:
     enum class Kind { Blocking, Async };
 
-    Http(Kind kind, const HttpLimits& limits);
+    // log: where refused addresses are reported (may be empty; stderr gets them anyway).
+    Http(Kind kind, const HttpLimits& limits, PolicyAccessManager::Log log = {});
     ~Http() override;
 
     Http(const Http&) = delete;
@@ -37,6 +41,12 @@ public:
               const QByteArray& finishedSlot);
     void get(const QByteArray& url, QObject* receiver, const QByteArray& finishedSlot,
              const QByteArray& progressSlot);
+
+    // Asynchronous GET streamed into the file `path`; the receiver's finishedSlot gets a QString,
+    // empty on success, else the cause (nothing is left at `path` then).
+    void get_to_file(const QByteArray& url, const QString& path, const FileDownloadLimits& limits,
+                     QObject* receiver, const QByteArray& finishedSlot,
+                     const QByteArray& progressSlot);
 
     Kind kind() const { return m_kind; }
     // The reply has finished.
@@ -57,6 +67,10 @@ private:
     QNetworkReply* wait_for(QNetworkReply* reply);
     void start_async(QNetworkReply* reply, QObject* receiver, const QByteArray& finishedSlot,
                      const QByteArray& progressSlot);
+    // Calls the receiver's finished slot through `call`, queued on the receiver's thread, and
+    // marks the request consumed once it ran (or the receiver is gone).
+    void deliver(std::function<void(QObject* target, const char* slot)> call);
+    void report_file_result(const QString& result);
 
     QNetworkAccessManager* m_manager;
     std::atomic<bool> m_done;

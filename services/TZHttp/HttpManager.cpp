@@ -1,5 +1,7 @@
 #include "HttpManager.h"
 
+#include "ILog.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QNetworkReply>
@@ -25,6 +27,9 @@ HttpLimits HttpLimits::fromEnvironment() {
         limits.idleTimeoutMs = ms;
         limits.blockingDeadlineMs = ms > INT_MAX / 6 ? INT_MAX : ms * 6;
     }
+    const int window = qEnvironmentVariableIntValue("KESTROVA_DOWNLOAD_RATE_WINDOW_MS", &ok);
+    if (ok && window > 0)
+        limits.rateWindowMs = window;
     return limits;
 }
 
@@ -45,6 +50,9 @@ void HttpManager::set_limits(const HttpLimits& limits) {
     m_idleTimeoutMs.store(limits.idleTimeoutMs);
     m_blockingDeadlineMs.store(limits.blockingDeadlineMs);
     m_maxBlockingBytes.store(limits.maxBlockingBytes);
+    m_downloadDeadlineMs.store(limits.downloadDeadlineMs);
+    m_minBytesPerSecond.store(limits.minBytesPerSecond);
+    m_rateWindowMs.store(limits.rateWindowMs);
 }
 
 HttpLimits HttpManager::limits() const {
@@ -52,6 +60,9 @@ HttpLimits HttpManager::limits() const {
     limits.idleTimeoutMs = m_idleTimeoutMs.load();
     limits.blockingDeadlineMs = m_blockingDeadlineMs.load();
     limits.maxBlockingBytes = m_maxBlockingBytes.load();
+    limits.downloadDeadlineMs = m_downloadDeadlineMs.load();
+    limits.minBytesPerSecond = m_minBytesPerSecond.load();
+    limits.rateWindowMs = m_rateWindowMs.load();
     return limits;
 }
 
@@ -74,7 +85,11 @@ Http* HttpManager::createHttp(Http::Kind kind) {
             old->deleteLater();
     }
 
-    Http* http = new Http(kind, limits());
+    // A refused address is logged where the program logs, once the host has given us a sink.
+    Http* http = new Http(kind, limits(), [this](const QString& line) {
+        if (ILog* log = m_log)
+            log->log(line.toUtf8().constData());
+    });
     m_requests.add(http);
     // A worker thread that ends makes no further request: its last reply goes with it.
     if (kind == Http::Kind::Blocking && current != QCoreApplication::instance()->thread()) {
@@ -118,4 +133,18 @@ QByteArray* HttpManager::downLoad(const char* url) {
 void HttpManager::downLoad(const char* url, QObject* receiver, const char* finishedSlot,
                            const char* progressSlot) {
     createHttp(Http::Kind::Async)->get(text(url), receiver, text(finishedSlot), text(progressSlot));
+}
+
+void HttpManager::downloadToFile(const char* url, const char* path, qint64 maxBytes,
+                                 QObject* receiver, const char* finishedSlot,
+                                 const char* progressSlot) {
+    const HttpLimits bounds = limits();
+    FileDownloadLimits fileLimits;
+    fileLimits.maxBytes = maxBytes;
+    fileLimits.deadlineMs = bounds.downloadDeadlineMs;
+    fileLimits.minBytesPerSecond = bounds.minBytesPerSecond;
+    fileLimits.rateWindowMs = bounds.rateWindowMs;
+    createHttp(Http::Kind::Async)
+        ->get_to_file(text(url), QString::fromUtf8(text(path)), fileLimits, receiver,
+                      text(finishedSlot), text(progressSlot));
 }

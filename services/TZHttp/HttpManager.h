@@ -31,6 +31,8 @@ public:
     QByteArray* downLoad(const char* url) override;
     void downLoad(const char* url, QObject* receiver, const char* finishedSlot,
                   const char* progressSlot) override;
+    void downloadToFile(const char* url, const char* path, qint64 maxBytes, QObject* receiver,
+                        const char* finishedSlot, const char* progressSlot) override;
 
     void set_limits(const HttpLimits& limits);
     HttpLimits limits() const;
@@ -47,4 +49,7 @@ private:
     std::atomic<int> m_idleTimeoutMs;
     std::atomic<int> m_blockingDeadlineMs;
     std::atomic<qint64> m_maxBlockingBytes;
+    std::atomic<int> m_downloadDeadlineMs;
+    std::atomic<qint64> m_minBytesPerSecond;
+    std::atomic<int> m_rateWindowMs;
 };

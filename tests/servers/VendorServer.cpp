@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <QThread>
 #include <csignal>
@@ -20,13 +21,40 @@ VendorServer::~VendorServer() {
     }
 }
 
+bool VendorServer::start_tls(QString* error) {
+    // A certificate of its own for 127.0.0.1 and localhost, which the test (and the programs it
+    // starts, through KESTROVA_CA_FILE) trusts.
+    const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                   "-keyout", key, "-out", cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl could not make a certificate: ") +
+                 QString::fromUtf8(openssl.readAllStandardError());
+        return false;
+    }
+    m_cert = cert;
+    m_key = key;
+    return start(error);
+}
+
 bool VendorServer::start(QString* error) {
     const QByteArray script = qgetenv("KESTROVA_SOURCE_DIR") + "/tests/servers/vendor_server.py";
     const QByteArray dir = QFile::encodeName(m_dir.path());
+    const QByteArray cert = QFile::encodeName(m_cert);
+    const QByteArray key = QFile::encodeName(m_key);
     m_pid = ::fork();
     if (m_pid == 0) {
-        ::execlp("python3", "python3", script.constData(), dir.constData(),
-                 static_cast<char*>(nullptr));
+        if (cert.isEmpty()) {
+            ::execlp("python3", "python3", script.constData(), dir.constData(),
+                     static_cast<char*>(nullptr));
+        } else {
+            ::execlp("python3", "python3", script.constData(), dir.constData(), cert.constData(),
+                     key.constData(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     if (m_pid < 0) {
@@ -53,7 +81,9 @@ bool VendorServer::start(QString* error) {
 }
 
 QString VendorServer::base_url() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_cert.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
+        .arg(m_port);
 }
 
 void VendorServer::set_entry(const QString& endpoint, const QByteArray& entryJson) {
@@ -84,6 +114,24 @@ void VendorServer::answer_mode(const QString& endpoint, const QString& mode,
 void VendorServer::answer_size(const QString& endpoint, qint64 size) {
     QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("ok")},
                       {QStringLiteral("size"), size}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
+void VendorServer::answer_stream(const QString& endpoint, qint64 size) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("stream")},
+                      {QStringLiteral("size"), size}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
+void VendorServer::answer_redirect(const QString& endpoint, const QString& location) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("redirect")},
+                      {QStringLiteral("location"), location}};
+    set_entry(endpoint, QJsonDocument(entry).toJson());
+}
+
+void VendorServer::answer_drip(const QString& endpoint, int intervalMs) {
+    QJsonObject entry{{QStringLiteral("mode"), QStringLiteral("drip")},
+                      {QStringLiteral("interval"), intervalMs / 1000.0}};
     set_entry(endpoint, QJsonDocument(entry).toJson());
 }
 

@@ -28,8 +28,12 @@ public:
 
     // Starts the server and waits for its port; false with the reason in *error.
     bool start(QString* error);
-    // "http://127.0.0.1:<port>"
+    // The same over TLS, with a self-signed certificate made for it (see certificate()).
+    bool start_tls(QString* error);
+    // "http://127.0.0.1:<port>", or "https://..." when started with TLS.
     QString base_url() const;
+    // The PEM certificate of a TLS server, for KESTROVA_CA_FILE; empty otherwise.
+    QString certificate() const { return m_cert; }
 
     // The answer for paths whose last element is `endpoint`.
     void answer(const QString& endpoint, const QByteArray& body);
@@ -37,6 +41,12 @@ public:
     void answer_mode(const QString& endpoint, const QString& mode, const QByteArray& body = {});
     // `size` bytes of "x", written in pieces.
     void answer_size(const QString& endpoint, qint64 size);
+    // `size` bytes made while they are sent (any size, nothing held by the server).
+    void answer_stream(const QString& endpoint, qint64 size);
+    // A redirect (302) to `location`.
+    void answer_redirect(const QString& endpoint, const QString& location);
+    // A long body announced, then one byte every `intervalMs`.
+    void answer_drip(const QString& endpoint, int intervalMs);
     // The bytes of the file at `path` (read when asked), written in pieces.
     void answer_file(const QString& endpoint, const QString& path);
 
@@ -50,6 +60,8 @@ private:
     void set_entry(const QString& endpoint, const QByteArray& entryJson);
 
     QTemporaryDir m_dir;
+    QString m_cert;
+    QString m_key;
     pid_t m_pid;
     int m_port;
 };

@@ -63,17 +63,6 @@ const QStringList kExitSequence = {
     "tzbase/TZLog log 开始释放各插件模块资源 ...",
 };
 
-// Runs the application's own loop, as the program does: 0 when the window's exit came, 99 when
-// it did not in time. (A nested QEventLoop would not do: after one application exit, Qt ends
-// every later nested loop at once until the application loop runs again.)
-int run_until_exit() {
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    safety.start(10000);
-    return QCoreApplication::exec();
-}
-
 void desk_1920x1040(TestMain* main) {
     main->m_common->setGlobalVar("FAKE_DESK_RECT", QRect(0, 0, 1920, 1040));
 }
@@ -415,21 +404,19 @@ TEST(MainWindow, StartingTheUpgraderStopsTheRecordingAndExitsNormally) {
     ICommon* common = host.main->m_common;
     const QString data = QString::fromStdString(common->getAppDataPath());
     const QString seen = data + "/upgrader-arguments";
-    QFile script(data + "/Updrover");
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'; mv '" + seen +
-                  ".part' '" + seen + "'\n")
-                     .toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    ASSERT_TRUE(write_fake_upgrader(data, seen));
     Journal::clear();
 
     // No difference text known: nothing starts, nothing stops.
-    EXPECT_FALSE(host.window->startUpgrader());
+    const QString package = data + "/package.tar";
+    EXPECT_FALSE(host.window->startUpgrader(package));
+    EXPECT_TRUE(Journal::entries().filter("STOP").isEmpty());
+    // No verified package: the same.
+    common->setGlobalVar("UPDATE_DIFF", QVariant(QString("files \"a b\" c")));
+    EXPECT_FALSE(host.window->startUpgrader(QString()));
     EXPECT_TRUE(Journal::entries().filter("STOP").isEmpty());
 
-    common->setGlobalVar("UPDATE_DIFF", QVariant(QString("files \"a b\" c")));
-    EXPECT_TRUE(host.window->startUpgrader());
+    EXPECT_TRUE(host.window->startUpgrader(package));
     const QStringList entries = Journal::entries();
     EXPECT_EQ(index_of(entries, "ui/KSControlBar recv STOP null"), 0);
     EXPECT_NE(index_of(entries, "ui/KSSettingWidget recv WRITE_CFG null"), -1);
@@ -438,7 +425,7 @@ TEST(MainWindow, StartingTheUpgraderStopsTheRecordingAndExitsNormally) {
     QFile arguments(seen);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(arguments.readAll()),
-              QCoreApplication::applicationFilePath() + "\nfiles \"a b\" c\n");
+              QCoreApplication::applicationFilePath() + "\nfiles \"a b\" c\n" + package + "\n");
 }
 
 namespace {
@@ -469,3 +456,55 @@ TEST(MainWindow, LogMenuOpensTheLogFileWithTheDesktopHandler) {
 }
 
 #include "MainWindowTest.moc"
+
+namespace {
+
+TestPluginTree* g_versionTree = nullptr;
+
+// Optional plug-ins of three builds, and a core module built against another version.
+void install_mixed_versions(TestMain* main) {
+    const QString plugins = QString::fromStdString(main->m_common->getAppPluginPath());
+    g_versionTree->add("RecordingPlugin", plugins + "/PKSGood", "PKSGood");
+    g_versionTree->add("OtherInterfaceVersion", plugins + "/PKSOld", "PKSOld");
+    g_versionTree->add("UnversionedPlugin", plugins + "/PKSAncient", "PKSAncient");
+}
+
+}  // namespace
+
+// A library built against other interfaces is refused before anything in it is called (no
+// factory call, no init, no message), the log and the user are told which one, and the rest of
+// the program starts: core modules and optional plug-ins alike.
+TEST(MainWindow, PluginsOfAnotherInterfaceVersionAreSkippedAndTheRestRuns) {
+    TestPluginTree tree;
+    g_versionTree = &tree;
+    tree.add("OtherInterfaceVersion", "kestrova", "KSExtra");
+    BoxRecorder boxes;
+    Journal::clear();
+    TestHost host(tree, install_mixed_versions);
+    const auto& registered = host.main->manager()->plugins();
+    EXPECT_TRUE(registered.contains("PKSGood"));
+    EXPECT_TRUE(registered.contains("KSControlBar"));
+    for (const char* name : {"PKSOld", "PKSAncient", "KSExtra"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(registered.contains(name));
+        // Nothing of the refused library ran: the fixtures journal every call they get.
+        for (const QString& entry : Journal::entries())
+            EXPECT_FALSE(entry.startsWith(QString("kestrova/") + name) ||
+                         entry.contains(QString("/") + name + " "))
+                << entry.toStdString();
+    }
+    QStringList skipped;
+    for (const TZManager::SkippedPlugin& plugin : host.main->manager()->skipped_plugins())
+        skipped << plugin.name;
+    EXPECT_EQ(skipped, (QStringList{"KSExtra", "PKSAncient", "PKSOld"}));
+    const QStringList logged = Journal::entries().filter("plug-in skipped: ");
+    ASSERT_EQ(logged.size(), 3) << Journal::entries().join('\n').toStdString();
+    EXPECT_TRUE(logged.filter("PKSOld").value(0).contains(
+        "was built for interface version 2; this program needs version 1"));
+    EXPECT_TRUE(logged.filter("PKSAncient").value(0).contains("exports no interface version"));
+    EXPECT_EQ(Journal::entries().filter("PKSGood init").size(), 1);
+
+    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"以下插件与本程序的插件接口版本不符，未加载：KSExtra, PKSAncient, PKSOld"});
+}

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include "ISkinManager.h"
@@ -58,4 +59,23 @@ bool wait_until(const std::function<bool()>& condition, int timeoutMs) {
     while (!condition() && waited.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
+}
+
+bool write_fake_upgrader(const QString& dataDir, const QString& seen) {
+    QFile script(dataDir + "/Updrover");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'; mv '" + seen +
+                  ".part' '" + seen + "'\n")
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
+int run_until_exit() {
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    safety.start(10000);
+    return QCoreApplication::exec();
 }

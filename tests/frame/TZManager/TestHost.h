@@ -47,3 +47,12 @@ private:
 
 // Runs the event loop until the condition holds or ten seconds pass; returns the condition.
 bool wait_until(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// Writes an executable "<data>/Updrover" that records its arguments, one a line, in `seen`
+// (written whole, then renamed); false when it could not be written.
+bool write_fake_upgrader(const QString& dataDir, const QString& seen);
+
+// Runs the application's own loop, as the program does: 0 when the window's exit came, 99 when
+// it did not in time. (A nested QEventLoop would not do: after one application exit, Qt ends
+// every later nested loop at once until the application loop runs again.)
+int run_until_exit();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +15,7 @@
 #include "PluginItem.h"
 #include "PluginMenu.h"
 #include "PluginWidget.h"
+#include "PromptBox.h"
 #include "StoreTestSupport.h"
 #include "TestHost.h"
 #include "TestMain.h"
@@ -119,34 +122,101 @@ TEST(PluginStore, MissingServerListExplainsAndRefreshBuildsOnceTheListArrives) {
     EXPECT_EQ(host.window->pluginMenu()->pluginWidget(), store);
 }
 
-TEST(PluginStore, OfflineInstallerUnpacksGoodArchivesAndRefusesBadOnesSilently) {
+// The offline installer checks the archive's signature file beside it: a signed archive installs
+// at once; a damaged one, one of an unknown key and one that would write outside its folder are
+// refused with a box naming the cause; an unsigned one only after a warning naming the risk,
+// and the store window's list then marks it as user-trusted.
+TEST(PluginStore, OfflineInstallerChecksSignaturesAndWarnsBeforeAnUnsignedArchive) {
     TestPluginTree tree;
     TestHost host(tree);
+    ASSERT_TRUE(trust_test_key(host.main));
     BoxRecorder boxes;
+    QList<PromptBox::Request> prompts;
+    bool acceptWarning = false;
+    const PromptBox::Presenter oldPresenter =
+        PromptBox::set_presenter([&](const PromptBox::Request& r) {
+            prompts << r;
+            return acceptWarning;
+        });
     QTemporaryDir dir;
-    const QString good = dir.filePath("good.zip");
-    const QString evil = dir.filePath("evil.zip");
-    ASSERT_TRUE(write_test_zip(good, {{"Text/PKSText.so", "lib"}}));
-    ASSERT_TRUE(write_test_zip(evil, {{"Evil/PKSEvil.so", "lib"}, {"../../escaped", "x"}}));
+    const auto archive = [&](const QString& name, const QList<TestZipEntry>& entries,
+                             const QString& key) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(write_test_zip(path, entries));
+        if (!key.isEmpty())
+            EXPECT_TRUE(sign_with_test_key(path, key));
+        return path;
+    };
+    const QString good = archive("good.zip", {{"PKSGood/PKSGood.so", "lib"}}, "development");
+    const QString evil = archive("evil.zip", {{"PKSEvil/PKSEvil.so", "lib"}, {"../../escaped", "x"}},
+                                 "development");
+    const QString unknown = archive("unknown.zip", {{"PKSUnknown/a.so", "lib"}}, "unknown");
+    const QString damaged = archive("damaged.zip", {{"PKSDamaged/a.so", "lib"}}, "development");
+    ASSERT_TRUE(write_test_zip(damaged, {{"PKSDamaged/a.so", "lib, changed"}}));
+    const QString unsignedArchive = archive("unsigned.zip", {{"PKSText/PKSText.so", "lib"}}, {});
     const QString plugins = plugin_folder(host.main);
     static QString chosen;
     const PluginMenu::FileChooser old = PluginMenu::set_file_chooser([] { return chosen; });
     const QStringList before = tree_of(plugins);
 
-    chosen = evil;
-    host.window->pluginMenu()->slot_intall_plugin();
-    EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_EQ(tree_of(plugins), before);
+    struct Refusal {
+        QString archive;
+        QString box;
+    };
+    for (const Refusal& r : QList<Refusal>{
+             {evil, "安装被拒绝：插件包内容不合规（entry outside the folder: ../../escaped）"},
+             {unknown, "安装被拒绝：签名密钥未知"},
+             {damaged, "安装被拒绝：已损坏"}}) {
+        SCOPED_TRACE(r.archive.toStdString());
+        chosen = r.archive;
+        const int shown = static_cast<int>(boxes.texts().size());
+        host.window->pluginMenu()->slot_intall_plugin();
+        EXPECT_EQ(boxes.texts().mid(shown), QStringList{r.box});
+        EXPECT_EQ(tree_of(plugins), before);
+    }
+    EXPECT_TRUE(prompts.isEmpty());
 
     chosen.clear();  // the dialog was cancelled
+    const int shown = static_cast<int>(boxes.texts().size());
     host.window->pluginMenu()->slot_intall_plugin();
-    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(boxes.texts().size(), shown);
 
     chosen = good;  // through the menu entry, as the user reaches it
     host.window->pluginMenu()->installAction()->trigger();
-    EXPECT_EQ(boxes.texts(), QStringList{"安装完成，请重启软件。"});
-    EXPECT_TRUE(QFile::exists(plugins + "/Text/PKSText.so"));
+    EXPECT_EQ(boxes.texts().last(), "安装完成，请重启软件。");
+    EXPECT_TRUE(QFile::exists(plugins + "/PKSGood/PKSGood.so"));
+    EXPECT_TRUE(prompts.isEmpty());
+
+    // Unsigned: the warning first; declined, nothing is written.
+    chosen = unsignedArchive;
+    const QStringList withGood = tree_of(plugins);
+    host.window->pluginMenu()->slot_intall_plugin();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].caption, "未签名的插件");
+    EXPECT_TRUE(prompts[0].text.contains("无法确认它由谁制作")) << qPrintable(prompts[0].text);
+    EXPECT_TRUE(prompts[0].text.contains("会以您的用户权限运行")) << qPrintable(prompts[0].text);
+    EXPECT_EQ(prompts[0].acceptButton, "仍然安装");
+    EXPECT_EQ(prompts[0].rejectButton, "取消");
+    EXPECT_EQ(tree_of(plugins), withGood);
+
+    acceptWarning = true;
+    host.window->pluginMenu()->slot_intall_plugin();
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(boxes.texts().last(), "安装完成，请重启软件。");
+    EXPECT_TRUE(QFile::exists(plugins + "/PKSText/PKSText.so"));
+
+    // The store window's list says which one the user trusted.
+    host.main->m_common->setGlobalVar(
+        "PLUGIN_LIST", QVariantList{offer("PKSText", "1.0", "https://127.0.0.1:1/PKSText.zip"),
+                                    offer("PKSGood", "1.0", "https://127.0.0.1:1/PKSGood.zip")});
+    PluginWidget* store = open_store(host);
+    QStringList names;
+    for (int row = 0; row < 2; ++row)
+        names << cell(store->table(), row, 0);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"PKSGood", "PKSText（用户信任）"}));
     PluginMenu::set_file_chooser(old);
+    PromptBox::set_presenter(oldPresenter);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "StoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
+#include "ArchiveSignature.h"
 #include "ICommon.h"
+#include "StoreTrust.h"
 #include "PluginItem.h"
 #include "TestMain.h"
 
@@ -49,4 +53,27 @@ QString plugin_folder(TestMain* main) {
 QByteArray fixture_library(const QString& fixture) {
     QFile file(QStringLiteral(KESTROVA_FIXTURE_DIR "/") + fixture + QStringLiteral(".so"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString test_key_file(const QString& name, const QString& suffix) {
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + QStringLiteral("/tests/fixtures/keys/") +
+           name + suffix;
+}
+
+bool trust_test_key(TestMain* main, const QString& name) {
+    const QString folder = StoreTrust::userKeysFolder(main->m_common);
+    return QDir().mkpath(folder) &&
+           QFile::copy(test_key_file(name, ".pub"), folder + QLatin1Char('/') + name + ".pub");
+}
+
+bool sign_with_test_key(const QString& archive, const QString& name) {
+    QFile secret(test_key_file(name, ".secret"));
+    if (!secret.open(QIODevice::ReadOnly))
+        return false;
+    ArchiveSignature::Signature signature;
+    if (!ArchiveSignature::sign(archive, secret.readAll(), &signature, nullptr))
+        return false;
+    QSaveFile out(archive + QLatin1String(ArchiveSignature::kSuffix));
+    return out.open(QIODevice::WriteOnly) && out.write(ArchiveSignature::format(signature)) > 0 &&
+           out.commit();
 }

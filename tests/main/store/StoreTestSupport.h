@@ -19,3 +19,12 @@ QVariant offer(const QString& name, const QString& version, const QString& url,
 QString plugin_folder(TestMain* main);
 // The bytes of a fixture plug-in library.
 QByteArray fixture_library(const QString& fixture);
+
+// The keys kept for the tests in tests/fixtures/keys: "development" (the one that signs the
+// sample plug-in's archive) and "unknown" (trusted by nobody).
+QString test_key_file(const QString& name, const QString& suffix);
+// Puts a test key's public half into the user's key folder of the host's data folder, as a user
+// adds a key.
+bool trust_test_key(TestMain* main, const QString& name = "development");
+// Writes "<archive>.sig" signed with a test key.
+bool sign_with_test_key(const QString& archive, const QString& name = "development");

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "AboutWidget.h"
@@ -40,13 +41,6 @@ private:
     PromptBox::Presenter m_old;
 };
 
-int run_until_exit() {
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    safety.start(10000);
-    return QCoreApplication::exec();
-}
 
 TEST(UpdateDialog, NewerVersionAsTextShowsTheDialogOtherwiseTheBox) {
     TestPluginTree tree;
@@ -131,9 +125,9 @@ TEST(UpdateDialog, RemindChoiceIsWrittenAtOnceAndReadBack) {
     EXPECT_FALSE(host.window->updateWidget()->isVisible());
 }
 
-// The upgrader gets the difference text as one argument with its quotes and spaces intact; with
-// no difference text nothing starts and the dialog stays.
-TEST(UpdateDialog, UpgradeButtonStartsTheUpgraderWithTheDifferenceTextIntact) {
+// Without a package to verify the upgrader never starts: a signed package or none. (The
+// download and the verification against a real server are in the store's end-to-end test.)
+TEST(UpdateDialog, UpgradeButtonWithoutAPackageStartsNothingAndSaysWhy) {
     TestPluginTree tree;
     TestHost host(tree);
     ICommon* common = host.main->m_common;
@@ -141,31 +135,24 @@ TEST(UpdateDialog, UpgradeButtonStartsTheUpgraderWithTheDifferenceTextIntact) {
     const QString seen = data + "/upgrader-arguments";
     QFile script(data + "/Updrover");
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("#!/bin/sh\nprintf '[%s]\\n' \"$@\" > '" + seen + ".part'; mv '" + seen +
-                  ".part' '" + seen + "'\n")
-                     .toUtf8());
+    script.write(("#!/bin/sh\necho started > '" + seen + "'\n").toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     common->setGlobalVar("NEW_VERSION", QString("3.5.7"));
+    common->setGlobalVar("UPDATE_DIFF", QVariant(QString("files")));
     host.window->showUpdateWiget();
-    auto* update = host.window->updateWidget()->findChild<QPushButton*>("pb_update");
+    UpdateWidget* dialog = host.window->updateWidget();
+    auto* update = dialog->findChild<QPushButton*>("pb_update");
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text(), "升级");
     Journal::clear();
 
     update->click();
+    EXPECT_EQ(dialog->stateText(), "升级被拒绝：没有可验证的升级包");
     EXPECT_TRUE(Journal::entries().filter("STOP").isEmpty());
-    EXPECT_TRUE(host.window->updateWidget()->isVisible());
-
-    common->setGlobalVar("UPDATE_DIFF", QVariant(QString("a \"quoted\" part\\ end")));
-    update->click();
-    EXPECT_EQ(Journal::entries().value(0), "ui/KSControlBar recv STOP null");
-    EXPECT_EQ(run_until_exit(), 0);
-    ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(seen); }));
-    QFile arguments(seen);
-    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(arguments.readAll()),
-              "[" + QCoreApplication::applicationFilePath() + "]\n[a \"quoted\" part\\ end]\n");
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(seen));
 }
 
 TEST(AboutWindow, ShowsVersionAndDateAndIsMadeOnce) {

@@ -40,13 +40,14 @@ protected:
 TEST_F(ZipExtract, GoodArchiveInstallsItsLayoutAndLeavesNoStaging) {
     ASSERT_TRUE(write_test_zip(archive, {{"Demo/", {}},
                                          {"Demo/PKSDemo.so", "library"},
-                                         {"./Demo/sub/data.txt", "data"},
-                                         {"readme.txt", "hello"}}));
+                                         {"./Demo/sub/data.txt", "data"}}));
     QString why;
-    EXPECT_TRUE(extractZip(archive, plugins, &why)) << qPrintable(why);
+    QString installed;
+    EXPECT_TRUE(extractZip(archive, plugins, &why, "Demo", &installed)) << qPrintable(why);
+    EXPECT_EQ(installed, "Demo");
     EXPECT_EQ(tree_of(plugins),
               (QStringList{"Demo", "Demo/PKSDemo.so", "Demo/sub", "Demo/sub/data.txt", "Old",
-                           "Old/keep.txt", "readme.txt"}));
+                           "Old/keep.txt"}));
     EXPECT_EQ(read_file(plugins + "/Demo/PKSDemo.so"), "library");
     EXPECT_EQ(read_file(plugins + "/Demo/sub/data.txt"), "data");
 }
@@ -68,6 +69,7 @@ TEST_F(ZipExtract, RefusedArchivesWriteNothing) {
     struct Case {
         const char* label;
         QList<TestZipEntry> entries;
+        QString pluginFolder = {};  // as the store entry names it; empty offline
     };
     const QList<Case> cases = {
         {"parent entry", {{"Good/a.txt", "a"}, {"../escaped.txt", "x"}}},
@@ -77,12 +79,18 @@ TEST_F(ZipExtract, RefusedArchivesWriteNothing) {
         {"drive letter", {{"Good/a.txt", "a"}, {"C:/escaped.txt", "x"}}},
         {"symbolic link", {{"Good/a.txt", "a"}, {"Good/link", outside.toUtf8(), true}}},
         {"only folders", {{"Good/", {}}, {"Good/sub/", {}}}},
+        // An archive writes its own plug-in's folder and nothing else.
+        {"top-level file", {{"Good/a.txt", "a"}, {"PKSOther.so", "x"}}},
+        {"second top-level folder", {{"Good/a.txt", "a"}, {"Old/keep.txt", "replaced"}}},
+        {"installed plug-in's staging twin", {{"Old_update/keep.txt", "replaced"}}},
+        {"another plug-in's folder", {{"Old/keep.txt", "replaced"}}, "Good"},
+        {"hidden folder", {{".unpacking-x/a.txt", "a"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(write_test_zip(archive, c.entries));
         QString why;
-        EXPECT_FALSE(extractZip(archive, plugins, &why));
+        EXPECT_FALSE(extractZip(archive, plugins, &why, c.pluginFolder));
         EXPECT_FALSE(why.isEmpty());
         EXPECT_EQ(tree_of(plugins), (QStringList{"Old", "Old/keep.txt"}));
         EXPECT_FALSE(QFile::exists(m_dir.filePath("base/escaped.txt")));

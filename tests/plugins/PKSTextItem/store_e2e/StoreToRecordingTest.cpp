@@ -1,6 +1,6 @@
-// The text watermark from the plug-in store into the real program's recordings. The built
-// PKSTextItem.zip is served by tests/servers/vendor_server.py and installed through the store's
-// download, then once more through the offline installer (staged beside the first copy, since
+// The text watermark from the plug-in store into the real program's recordings. The built and
+// signed PKSTextItem.zip is served over HTTPS by tests/servers/vendor_server.py and installed
+// through the store's download (its signature checked against the user's added key), then once more through the offline installer (staged beside the first copy, since
 // that one is installed). Then the real Kestrova starts on a private Xvfb and PulseAudio with the
 // same data folders: it swaps the staged copy in and loads the plug-in once; the user switches
 // the watermark on and off through its entry in the plug-in menu and on again with its button
@@ -120,10 +120,15 @@ TEST(StoreToRealProgram, StoreInstalledWatermarkLoadsInTheProgramAndMarksItsReco
     const QByteArray library = bytes_of(QStringLiteral(PKS_TEXT_ITEM_SO));
     ASSERT_FALSE(library.isEmpty());
 
+    // Over HTTPS, with the archive's signature beside it (made by the build with the
+    // development key, which the user here trusts).
+    ASSERT_TRUE(QFile::exists(kZip + ".sig"));
     VendorServer server;
     QString error;
-    ASSERT_TRUE(server.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(server.start_tls(&error)) << qPrintable(error);
+    qputenv("KESTROVA_CA_FILE", QFile::encodeName(server.certificate()));
     server.answer_file(QStringLiteral("PKSTextItem.zip"), kZip);
+    server.answer_file(QStringLiteral("PKSTextItem.zip.sig"), kZip + ".sig");
 
     // A host as the program builds it, with the real HTTP client and nothing installed. Its
     // folders are this process's XDG_DATA_HOME, which the real program gets too.
@@ -131,6 +136,7 @@ TEST(StoreToRealProgram, StoreInstalledWatermarkLoadsInTheProgramAndMarksItsReco
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KESTROVA_APP_DIR") + "/tzbase/TZHttp.so",
                             tree.app_dir() + "/tzbase/TZHttp.so"));
     TestHost host(tree);
+    ASSERT_TRUE(trust_test_key(host.main));
     const QString data = tree.data_dir();
     const QString plugins = plugin_folder(host.main);
     EXPECT_EQ(QDir(plugins).absolutePath(),
@@ -152,7 +158,8 @@ TEST(StoreToRealProgram, StoreInstalledWatermarkLoadsInTheProgramAndMarksItsReco
     ASSERT_TRUE(
         wait_until([&] { return state_of(row) == QStringList{"安装成功，重启生效"}; }, 30000))
         << state_of(row).join(',').toStdString();
-    EXPECT_EQ(server.records_for("/plugins/PKSTextItem.zip").size(), 1);
+    EXPECT_EQ(server.records_for("/plugins/PKSTextItem.zip").size(), 2);  // the archive, its .sig
+    EXPECT_EQ(server.records_for("/plugins/PKSTextItem.zip.sig").size(), 1);
     EXPECT_EQ(bytes_of(row->localPath()), bytes_of(kZip));
     const QString installed = plugins + "/PKSTextItem/PKSTextItem.so";
     EXPECT_EQ(bytes_of(installed), library);
