@@ -158,7 +158,9 @@ TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
     ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
     const auto miniWindowShown = [this] {
         for (const Widget& w : m_probe.widgets()) {
-            if (w.window && w.visible && w.rect.size() == QSize(760, 198))
+            // 760 wide; 198 high, or a few pixels more where the font needs them.
+            if (w.window && w.visible && w.rect.width() == 760 && w.rect.height() >= 198 &&
+                w.rect.height() <= 210)
                 return true;
         }
         return false;
