@@ -27,7 +27,9 @@ enum GX_StreamBits : int {
 };
 
 // Progress and error callback: (capacity, queued), (-1, -1) on a write failure or a failed
-// start, (-2, -2) for frames of the wrong size; the third argument is full_param.
+// start, (-1, cause) on a write failure whose cause is known (an errno, or a code of the file
+// target such as "free space below the reserve", GX::kLowSpace), (-2, -2) for frames of the
+// wrong size; the third argument is full_param.
 typedef void (*GX_FullSignal)(int, int, void*);
 
 struct GX_MovieInfo {

@@ -11,7 +11,7 @@
 // decide which one the run needs (--version and --help need no display).
 class CommandLine {
 public:
-    enum class Action { Run, Help, Version, ListModules, Record, Error };
+    enum class Action { Run, Help, Version, ListModules, Record, Recover, Error };
 
     explicit CommandLine(const QStringList& arguments);
 
@@ -24,6 +24,7 @@ public:
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_listModules;
+    QCommandLineOption m_recover;
     Action m_action;
     QString m_error;
     RecordRequest m_record;

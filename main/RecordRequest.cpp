@@ -6,7 +6,8 @@
 
 namespace {
 
-const char* const kRecordOnly[] = {"duration", "output", "area", "fps", "live", "key", "no-audio"};
+const char* const kRecordOnly[] = {"duration", "output", "area", "fps", "live", "key", "no-audio",
+                                   "overwrite"};
 
 bool read_int(const QString& text, int low, int high, int* value) {
     bool ok = false;
@@ -60,8 +61,12 @@ void RecordRequest::add_options(QCommandLineParser& parser) {
                       QStringLiteral("seconds")));
     parser.addOption(QCommandLineOption(QStringLiteral("output"),
                       QStringLiteral("File to write, ending in .mp4 or .flv; its folder must "
-                                     "exist and be writable."),
+                                     "exist and be writable, and the file must not exist "
+                                     "(see --overwrite)."),
                       QStringLiteral("path")));
+    parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
+                      QStringLiteral("Replace the --output file if it exists (without it an "
+                                     "existing file is never touched).")));
     parser.addOption(QCommandLineOption(QStringLiteral("area"),
                       QStringLiteral("Record this rectangle of the screen instead of all of "
                                      "it (even width and height, at least 64)."),
@@ -122,6 +127,7 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
             return fail(e);
         if (parser.isSet(QStringLiteral("key")))
             return fail(QStringLiteral("--key works only with --live."));
+        request.overwrite = parser.isSet(QStringLiteral("overwrite"));
     } else {
         request.liveUrl = parser.value(QStringLiteral("live"));
         // The settings panel accepts no other address, so say so before anything starts.
@@ -129,6 +135,8 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
             return fail(QStringLiteral("--live needs an address like rtmp://host/app, got '%1'.")
                             .arg(request.liveUrl));
         request.key = parser.value(QStringLiteral("key"));
+        if (parser.isSet(QStringLiteral("overwrite")))
+            return fail(QStringLiteral("--overwrite works only with --output."));
     }
     if (parser.isSet(QStringLiteral("area"))) {
         if (const QString e = read_area(parser.value(QStringLiteral("area")), &request.area);

@@ -14,6 +14,7 @@
 #include "ICommon.h"
 #include "OutputCheck.h"
 #include "RecordWatchdog.h"
+#include "SignalStop.h"
 #include "TZMain.h"
 #include "TZManager.h"
 #include "TZNotification.h"
@@ -29,6 +30,8 @@ constexpr int kLateErrorMs = 300;
 constexpr int kGiveUpMarginMs = 25000;
 // The control bar's count-down ticks once a second and never early.
 constexpr int kEarlyStopMarginMs = 1000;
+// How often the end of the file's finishing (trailer, index, check) is looked for.
+constexpr int kFinishPollMs = 50;
 
 void print_error(const QString& text) {
     std::fprintf(stderr, "Kestrova: %s\n", text.toUtf8().constData());
@@ -110,6 +113,11 @@ void ScriptedRecording::press_start() {
         m_host->send_msg("KSControlBar", "SET_LOCAL", nullptr);
     }
     m_choices->apply(m_request);
+    // The encoder never replaces a file silently: a script names its file, so an existing one is
+    // refused unless --overwrite said otherwise (the GUI adds a counter to the name instead).
+    m_host->m_common->setGlobalVar("Encode/existing",
+                                   QVariant(QString::fromLatin1(m_request.overwrite ? "overwrite"
+                                                                                    : "refuse")));
 
     m_startButton->installEventFilter(this);
     m_stopButton->installEventFilter(this);
@@ -173,16 +181,36 @@ void ScriptedRecording::follow() {
     }
 }
 
+void ScriptedRecording::stop_on_signal(int signal) {
+    print_error(QStringLiteral("%1 received: stopping the recording.")
+                    .arg(QString::fromLatin1(SignalStop::name_of(signal))));
+    m_signal = signal;
+    if (m_stage == Stage::Recording) {
+        // As the stop button: follow() sees the stop and the file is finished and checked.
+        m_host->send_msg("KSControlBar", "STOP", nullptr);
+        return;
+    }
+    if (m_stage == Stage::Finishing)
+        return;  // finish() ends the run with the signal's status
+    fail(128 + signal, QStringLiteral("stopped before the recording started."));
+}
+
 void ScriptedRecording::finish() {
     if (m_stage != Stage::Finishing)
         return;
+    // The file is finished off the GUI thread (trailer, ordinary index, the check of what it
+    // holds); its result, a failure included, comes before this turns false.
+    if (m_host->send_msg("KSEncode", "FINISHING", nullptr)) {
+        QTimer::singleShot(kFinishPollMs, this, &ScriptedRecording::finish);
+        return;
+    }
     if (!m_encodeError.isEmpty()) {
         fail(kOutputFailed, QStringLiteral("the output failed while recording: %1")
                                 .arg(m_encodeError));
         return;
     }
     // The timed stop cannot come early, only late; anything sooner was another stop.
-    if (m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
+    if (m_signal == 0 && m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
         fail(kOutputFailed,
              QStringLiteral("the recording was stopped after %1 of %2 s%3")
                  .arg(m_recordedMs / 1000.0, 0, 'f', 1)
@@ -203,6 +231,14 @@ void ScriptedRecording::finish() {
         std::printf("saved: %s\n", qPrintable(file.absoluteFilePath()));
     }
     std::fflush(stdout);
+    if (m_signal != 0) {
+        print_error(QStringLiteral("stopped by %1 after %2 of %3 s; the file is complete.")
+                        .arg(QString::fromLatin1(SignalStop::name_of(m_signal)))
+                        .arg(m_recordedMs / 1000.0, 0, 'f', 1)
+                        .arg(m_request.seconds));
+        leave(128 + m_signal);
+        return;
+    }
     leave(0);
 }
 
@@ -211,6 +247,10 @@ QString ScriptedRecording::start_failure_reason() const {
         return QStringLiteral("the encoder could not open the stream %1 (is an RTMP server "
                               "listening there?).")
             .arg(m_request.liveUrl);
+    // The encoder's own reason (no disk space, a file it could not open, with its cause).
+    if (const QString problem = m_host->m_common->globalVar("Encode/startProblem").toString();
+        !problem.isEmpty())
+        return problem + QLatin1Char('.');
     if (const QString problem = OutputCheck::folder_problem(m_request.folder);
         !problem.isEmpty())
         return problem;

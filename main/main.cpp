@@ -11,14 +11,18 @@
 #include "CommandLine.h"
 #include "CrashHandler.h"
 #include "DisplayPreflight.h"
+#include "ExitGuard.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
 #include "ISkinManager.h"
 #include "MainWindow.h"
 #include "ModuleListing.h"
+#include "PrivateSettings.h"
 #include "RecordWatchdog.h"
+#include "Recovery.h"
 #include "ScriptedRecording.h"
 #include "SecondInstanceNotice.h"
+#include "SignalStop.h"
 #include "SplashScreen.h"
 #include "TZFatal.h"
 #include "TZMain.h"
@@ -99,6 +103,11 @@ int run(int argc, char* argv[], const RecordRequest* request) {
         return 0;
     }
 
+    // What the script chooses stays out of the user's stored settings, also when it is killed.
+    std::unique_ptr<PrivateSettings> privateSettings;
+    if (request)
+        privateSettings = std::make_unique<PrivateSettings>(host);
+
     auto* window = new MainWindow(nullptr, host);
     ISkinManager* skins = host->manager()->get_skin_manager();
     if (!skins)
@@ -124,7 +133,22 @@ int run(int argc, char* argv[], const RecordRequest* request) {
         script = std::make_unique<ScriptedRecording>(host, *request, watchdog.get());
         script->begin();
     }
+    // Recordings a killed or crashed run left unfinished are repaired, and the user told.
+    Recovery::at_start(host, window);
+    // A signal stops the recording as the stop button does and leaves through the exit sequence.
+    if (SignalStop* signals_ = SignalStop::install(&app)) {
+        QObject::connect(signals_, &SignalStop::received, &app, [&script, host](int number) {
+            if (script)
+                script->stop_on_signal(number);
+            else
+                host->send_msg("TZMain", "EXIT", nullptr);
+        });
+    }
+    ExitGuard::install(host, request != nullptr);
     const int status = app.exec();
+    ExitGuard::disarm();
+    // The exit sequence stopped the recording; its file is finished before the process ends.
+    host->send_msg("KSEncode", "WAIT_FINISHED", nullptr);
     return script ? script->exit_code() : status;
 }
 
@@ -155,6 +179,10 @@ int main(int argc, char* argv[]) {
             return list_modules(argc, argv);
         case CommandLine::Action::Record:
             return run(argc, argv, &options.record_request());
+        case CommandLine::Action::Recover: {
+            QCoreApplication app(argc, argv);
+            return Recovery::run_command_line();
+        }
         case CommandLine::Action::Run:
             break;
     }

@@ -230,6 +230,12 @@ protected:
             file.open(QIODevice::WriteOnly);
             return record({"--output", m_out.filePath("plain/movie.mp4")});
         }
+        if (name == "output_is_a_folder") {
+            QDir(m_out.path()).mkdir("folder.mp4");
+            return record({"--output", m_out.filePath("folder.mp4")});
+        }
+        if (name == "output_under_proc")
+            return record({"--output", "/proc/kestrova-test.mp4"});
         if (name == "refused_stream")
             return record({"--live", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(free_port())});
         if (name == "area_off_the_screen")
@@ -255,6 +261,8 @@ TEST_P(FailedRecordingTest, EndsWithAMessageAndItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedRecordingTest,
     ::testing::Values(Failure{"folder_under_a_file", 3, "plain"},
+                      Failure{"output_is_a_folder", 3, "not a regular file"},
+                      Failure{"output_under_proc", 3, "/proc"},
                       Failure{"refused_stream", 3, "127.0.0.1:"},
                       Failure{"area_off_the_screen", 2, "--area"},
                       Failure{"no_display", 3, "DISPLAY"},
