@@ -89,6 +89,8 @@ int Encode::recv_msg(const char* msg, void* payload) {
         return finishing();
     } else if (!strcmp(msg, "WAIT_FINISHED")) {
         waitFinished();
+    } else if (!strcmp(msg, "FINISH_AT_EXIT")) {
+        finishAtExit();
     } else if (!strcmp(msg, "AUDIO_DELAY")) {
         if (payload)
             GXAV_Audio_Faster_than_Video(this, 0, *static_cast<double*>(payload));
@@ -331,6 +333,7 @@ bool Encode::openFileTarget(GX_MovieInfo& info) {
             path = numberedPath(wanted, n);  // another recording took the name meanwhile
             continue;
         }
+        logError("initGXAVInfo", __LINE__, QStringLiteral("GXAV_init  failed ....... "));
         const QString why = cause != 0 ? english(GX::fileErrorText(cause)) : QString::fromUtf8(error);
         refuseStart(QCoreApplication::translate("Encode", "录制未能开始：无法写入 %1：%2")
                         .arg(path, cause != 0 ? causeText(cause) : why),
@@ -405,7 +408,11 @@ QString Encode::diskOf(const QString& path) {
 
 double Encode::recordedSeconds() const {
     const Clock::time_point end = m_paused ? m_pausedAt : Clock::now();
-    return std::chrono::duration<double>(end - m_startedAt - m_pausedFor).count();
+    const Clock::rep firstSound = m_firstSound.load();
+    const Clock::time_point begin =
+        firstSound != 0 ? std::max(m_startedAt, Clock::time_point(Clock::duration(firstSound)))
+                        : m_startedAt;
+    return std::chrono::duration<double>(end - begin - m_pausedFor).count();
 }
 
 void Encode::reportFinished(const FinishedMovie& movie, bool failureReported) {
@@ -482,6 +489,7 @@ void Encode::start(int*) {
     m_pausedFor = Clock::duration::zero();
     m_paused = false;
     m_started = true;
+    m_firstSound = 0;
     GXAV_Start(this, 0);
     if (m_video)
         m_video->start(nullptr);
@@ -535,6 +543,21 @@ void Encode::stop() {
         m_log->log("end encode ... ");
 }
 
+void Encode::finishAtExit() {
+    waitFinished();
+    void* recording = GXAV_Detach(this, 0);
+    if (!recording)
+        return;
+    char problem[1024] = {};
+    const bool complete = GXAV_Finish(recording, problem, int(sizeof problem)) != 0;
+    std::fprintf(stderr, "Kestrova: %s %s%s\n", m_filePath.toUtf8().constData(),
+                 complete ? "finished" : "kept as far as it was written: ", problem);
+    if (m_journal)
+        m_journal->finished();
+    m_journal.reset();
+    m_started = false;
+}
+
 void Encode::stopFile() {
     // The recording takes no more frames at once, which releases a waiting video hand-off; the
     // file is finished on a thread of its own, so a slow disk never holds this thread.
@@ -580,6 +603,10 @@ bool Encode::H_AudioData(void* data, int len, void* context) {
     node->used = len;
     // The library lines the pictures up with the sound by the time its first sample was taken.
     node->captureNs = dataTime();
+    if (self->m_firstSound.load(std::memory_order_relaxed) == 0) {
+        Clock::rep none = 0;
+        self->m_firstSound.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    }
     return GXAV_EncodeAudioFrame(context, 0, node, false) != 0;
 }
 

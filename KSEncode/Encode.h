@@ -79,6 +79,9 @@ public:
     bool finishing() const;
     // Waits until every file recording is finished (the exit sequence, a lost display).
     void waitFinished();
+    // The process is ending without its exit sequence: finishes the running file recording on
+    // this thread through the library alone (no mixer, no widget, no event loop is touched).
+    void finishAtExit();
 
     // The cause of a failed file write (errno or a file-target code) as the user reads it.
     static QString causeText(int cause);
@@ -120,4 +123,9 @@ private:
     Clock::duration m_pausedFor{};
     bool m_paused = false;
     bool m_started = false;
+    // When the first sound reached the library (Clock ticks; 0: not yet), set on the audio
+    // mixer's thread. The movie's timeline runs on its sound, so the recorded time is counted
+    // from there: a sound source that takes a moment to open delays the file's start, and only
+    // what goes missing after it is a shortfall.
+    std::atomic<Clock::rep> m_firstSound{0};
 };

@@ -12,6 +12,8 @@ namespace {
 
 std::atomic<TZMain*> g_host{nullptr};
 std::atomic<bool> g_scripted{false};
+// Qt ends a program that lost its display with status 1.
+std::atomic<int> g_status{1};
 
 void finish_on_exit() {
     TZMain* host = g_host.exchange(nullptr);
@@ -21,16 +23,18 @@ void finish_on_exit() {
                "lost?); finishing the recording ...\n",
                stderr);
     std::fflush(stderr);
-    host->send_msg("KSEncode", "STOP", nullptr);
-    host->send_msg("KSEncode", "WAIT_FINISHED", nullptr);
+    // Only the encoder's library is used: Qt is being torn down, and an event processed now would
+    // call exit() a second time.
+    host->send_msg("KSEncode", "FINISH_AT_EXIT", nullptr);
     if (g_scripted) {
         std::fputs("Kestrova: the output failed while recording: the program lost its display; "
                    "the file was finished up to that moment.\n",
                    stderr);
-        std::fflush(stderr);
-        std::fflush(stdout);
-        _exit(ExitGuard::kScriptedStatus);
     }
+    std::fflush(stderr);
+    std::fflush(stdout);
+    // The rest of the teardown (Qt's, the plug-ins') would run over threads still running.
+    _exit(g_scripted ? ExitGuard::kScriptedStatus : g_status.load());
 }
 
 }  // namespace

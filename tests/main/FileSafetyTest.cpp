@@ -142,8 +142,11 @@ protected:
         return env;
     }
     static QProcessEnvironment on_display() { return environment(s_display->display(), *s_sound); }
+    // A part of the screen: two shared cores must keep up with the encoding, or the file falls
+    // behind the clock for reasons these tests are not about.
     static QStringList record(int seconds, const QString& path) {
-        return {"--record", "--duration", QString::number(seconds), "--output", path};
+        return {"--record", "--duration", QString::number(seconds), "--output", path,
+                "--area",   "0,0,640,360"};
     }
 
     QTemporaryDir m_out;
@@ -203,7 +206,8 @@ TEST_F(FileSafetyTest, TheNextStartRepairsAKilledRecordingAndSaysSo) {
     const QString killed = m_out.filePath("first.mp4");
     {
         RunningProgram run(record(60, killed), on_display());
-        ASSERT_TRUE(run.wait_for_file(killed, 200000)) << run.err().toStdString();
+        ASSERT_TRUE(run.wait_for_file(killed)) << run.err().toStdString();
+        QThread::msleep(4000);
         ::kill(run.pid(), SIGKILL);
         run.wait(10000);
     }

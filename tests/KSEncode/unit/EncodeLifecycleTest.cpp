@@ -1,4 +1,5 @@
 // The control messages, the stages Encode drives and the library's callbacks.
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -60,11 +61,15 @@ TEST_F(EncodeLifecycleTest, FailedInitTouchesNoStage) {
     EXPECT_EQ(m_video.m_dataCallback, nullptr);
 }
 
-TEST_F(EncodeLifecycleTest, TooLongTargetEndsInitBeforeTheLibraryOpens) {
-    publishFileSettings(QLatin1Char('/') + QString(200, QLatin1Char('d')));
-    EXPECT_FALSE(m_encode.recv_msg("INIT", nullptr));
-    EXPECT_TRUE(m_journal.isEmpty());
-    EXPECT_EQ(states(), QStringList{QString::fromUtf8(Encode::kTargetTooLongText)});
+TEST_F(EncodeLifecycleTest, AFilePathLongerThanTheRecordFieldIsRecordedTo) {
+    // The record's field holds 127 bytes; the library takes the whole path beside it.
+    const QString folder = tempDir() + QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    publishFileSettings(folder);
+    EXPECT_TRUE(m_encode.recv_msg("INIT", nullptr));
+    EXPECT_TRUE(m_encode.filePath().startsWith(folder + QLatin1Char('/')));
+    EXPECT_FALSE(states().contains(QString::fromUtf8(Encode::kTargetTooLongText)));
+    m_encode.recv_msg("STOP", nullptr);
 }
 
 TEST_F(EncodeLifecycleTest, LibraryThatCannotOpenIsLogged) {
