@@ -66,7 +66,7 @@ int openLocked(const std::string& path, bool overwrite, bool* created, int* caus
         fd = ::open(path.c_str(), common);
     }
     if (fd < 0) {
-        *cause = errno;
+        *cause = errno == EISDIR ? kNotRegularFile : errno;
         struct stat existing {};
         if (*cause == EEXIST && ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
             *cause = kNotRegularFile;  // a folder (or device) of that name, not a file to keep
