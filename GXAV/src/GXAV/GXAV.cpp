@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -95,6 +96,29 @@ int stopCurrentLocked() {
     return result;
 }
 
+// Stops the current recording and opens the next one (prepared by prepare before it opens).
+// A manager that failed to open stays current until the next stop or init releases it.
+int openRecording(GX_MovieInfo& info, int* cause,
+                  const std::function<void(GX::GX_AVManager*)>& prepare, char* errorText,
+                  int errorTextSize) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (stopCurrentLocked() == 0) {
+        return 0;
+    }
+    if (!detachedThreadsEnded()) {
+        copyText(errorText, errorTextSize, kPreviousStillRunning);
+        return 0;
+    }
+    auto* manager = new GX::GX_AVManager();
+    prepare(manager);
+    const bool opened = manager->open(&info, errorText, errorTextSize);
+    if (!opened && cause != nullptr) {
+        *cause = manager->openCause();
+    }
+    replaceManager(manager);
+    return opened ? 1 : 0;
+}
+
 int handOff(GXMemNode* node, bool block, bool video) {
     SharedHold hold;
     if (g_manager != nullptr && g_manager->is_Working()) {
@@ -115,19 +139,7 @@ int GXAV_init(void* /*caller*/, int /*reserved*/, int /*reserved2*/, GX_MovieInf
     if (info.save_path[0] == '\0') {
         return 0;
     }
-    std::lock_guard<std::mutex> control(g_control);
-    if (stopCurrentLocked() == 0) {
-        return 0;
-    }
-    if (!detachedThreadsEnded()) {
-        copyText(errorText, errorTextSize, kPreviousStillRunning);
-        return 0;
-    }
-    auto* manager = new GX::GX_AVManager();
-    const bool opened = manager->open(&info, errorText, errorTextSize);
-    // A manager that failed to open stays current until the next stop or init releases it.
-    replaceManager(manager);
-    return opened ? 1 : 0;
+    return openRecording(info, nullptr, [](GX::GX_AVManager*) {}, errorText, errorTextSize);
 }
 
 int GXAV_initFile(void* /*caller*/, int /*reserved*/, GX_MovieInfo info, const char* path,
@@ -139,22 +151,12 @@ int GXAV_initFile(void* /*caller*/, int /*reserved*/, GX_MovieInfo info, const c
     if (path == nullptr || path[0] == '\0') {
         return 0;
     }
-    std::lock_guard<std::mutex> control(g_control);
-    if (stopCurrentLocked() == 0) {
-        return 0;
-    }
-    if (!detachedThreadsEnded()) {
-        copyText(errorText, errorTextSize, kPreviousStillRunning);
-        return 0;
-    }
-    auto* manager = new GX::GX_AVManager();
-    manager->setFileTarget(path, overwrite != 0, reserveBytes);
-    const bool opened = manager->open(&info, errorText, errorTextSize);
-    if (!opened && cause != nullptr) {
-        *cause = manager->openCause();
-    }
-    replaceManager(manager);
-    return opened ? 1 : 0;
+    return openRecording(
+        info, cause,
+        [&](GX::GX_AVManager* manager) {
+            manager->setFileTarget(path, overwrite != 0, reserveBytes);
+        },
+        errorText, errorTextSize);
 }
 
 void* GXAV_Detach(void* /*caller*/, int /*reserved*/) {
