@@ -1,6 +1,7 @@
 #include "Encode.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRect>
 #include <QStorageInfo>
@@ -394,7 +395,7 @@ QString Encode::causeText(int cause) {
         break;
     }
     QString shown = QCoreApplication::translate("Encode", text);
-    if (cause > 0 && cause < 4096)
+    if (cause > 0 && cause < GX::kNotRegularFile)  // an errno, not a code of the file target
         shown += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(cause)));
     return shown;
 }
@@ -409,9 +410,13 @@ QString Encode::diskOf(const QString& path) {
 double Encode::recordedSeconds() const {
     const Clock::time_point end = m_paused ? m_pausedAt : Clock::now();
     const Clock::rep firstSound = m_firstSound.load();
+    // Opening the sound sources may take a moment (forgiven up to kSoundOpenGrace); sound that
+    // comes later than that is missing from the file like any other.
+    const Clock::time_point latest = m_startedAt + kSoundOpenGrace;
     const Clock::time_point begin =
-        firstSound != 0 ? std::max(m_startedAt, Clock::time_point(Clock::duration(firstSound)))
-                        : m_startedAt;
+        firstSound != 0
+            ? std::clamp(Clock::time_point(Clock::duration(firstSound)), m_startedAt, latest)
+            : m_startedAt;
     return std::chrono::duration<double>(end - begin - m_pausedFor).count();
 }
 

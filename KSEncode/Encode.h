@@ -45,6 +45,9 @@ public:
     // ... and a recording stops, its file finished, once less than this is left.
     static constexpr int kReserveSeconds = 5;
     static constexpr qint64 kMinReserveBytes = 4 << 20;
+    // How long the sound sources may take to deliver before the missing start counts against
+    // the file.
+    static constexpr std::chrono::milliseconds kSoundOpenGrace{1000};
 
     Encode();
     ~Encode() override;
@@ -125,7 +128,7 @@ private:
     bool m_started = false;
     // When the first sound reached the library (Clock ticks; 0: not yet), set on the audio
     // mixer's thread. The movie's timeline runs on its sound, so the recorded time is counted
-    // from there: a sound source that takes a moment to open delays the file's start, and only
-    // what goes missing after it is a shortfall.
+    // from there (at most kSoundOpenGrace after the start): a sound source that takes a moment
+    // to open delays the file's start, and only what goes missing after it is a shortfall.
     std::atomic<Clock::rep> m_firstSound{0};
 };
