@@ -48,7 +48,10 @@ ScriptedRecording::ScriptedRecording(TZMain* host, const RecordRequest& request,
     // The host's boxes (no microphone, encoder failure) explain a stop nobody asked for.
     m_oldPresenter = HostMessageBox::set_presenter([this](const QString& text) {
         print_error(text);
-        m_hostMessage = text;
+        // The first box while recording says why it stopped (a repaired earlier recording is
+        // told at the start, before).
+        if (m_hostMessage.isEmpty() && (m_stage == Stage::Recording || m_stage == Stage::Finishing))
+            m_hostMessage = text;
     });
     // The user may still close the window; a recording cut short is not a success.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -204,19 +207,22 @@ void ScriptedRecording::finish() {
         QTimer::singleShot(kFinishPollMs, this, &ScriptedRecording::finish);
         return;
     }
+    // The timed stop cannot come early, only late; anything sooner was another stop, and the
+    // first box (no microphone, a full disk ...) says which.
+    if (m_signal == 0 && m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
+        QString why = m_hostMessage.isEmpty() ? QStringLiteral(".")
+                                              : QStringLiteral(": ") + m_hostMessage;
+        if (!m_encodeError.isEmpty() && m_encodeError != m_hostMessage)
+            why += QStringLiteral("; the output failed: ") + m_encodeError;
+        fail(kOutputFailed, QStringLiteral("the recording was stopped after %1 of %2 s%3")
+                                .arg(m_recordedMs / 1000.0, 0, 'f', 1)
+                                .arg(m_request.seconds)
+                                .arg(why));
+        return;
+    }
     if (!m_encodeError.isEmpty()) {
         fail(kOutputFailed, QStringLiteral("the output failed while recording: %1")
                                 .arg(m_encodeError));
-        return;
-    }
-    // The timed stop cannot come early, only late; anything sooner was another stop.
-    if (m_signal == 0 && m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
-        fail(kOutputFailed,
-             QStringLiteral("the recording was stopped after %1 of %2 s%3")
-                 .arg(m_recordedMs / 1000.0, 0, 'f', 1)
-                 .arg(m_request.seconds)
-                 .arg(m_hostMessage.isEmpty() ? QStringLiteral(".")
-                                              : QStringLiteral(": ") + m_hostMessage));
         return;
     }
     if (m_request.live()) {
