@@ -1,14 +1,21 @@
 #include "Encode.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <QFileInfo>
 #include <QRect>
+#include <QStorageInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "GXAV.h"
+#include "GX_FileOutput.h"
+#include "GX_RecordingJournal.h"
 #include "ICommon.h"
 #include "IConfig.h"
 #include "ILog.h"
+#include "MovieFinish.h"
 #include "MovieTarget.h"
 #include "OwnerThreadRelay.h"
 #include "VideoSize.h"
@@ -21,6 +28,20 @@ const double kLiveQuality = 3.0;
 const int kLiveAudioKb = 48;
 const int kFileAudioKb = 192;
 const int kXpAudioRate = 8000;
+// The expected video rate when the settings leave it to the encoder's quality target.
+const double kUnsetRateBitsPerPixel = 0.05;
+// "name (2).mp4" ... "name (9999).mp4": the numbers a new file may take beside older ones.
+const int kMaxNameNumber = 9999;
+
+QString numberedPath(const QString& path, int n) {
+    const QFileInfo file(path);
+    return file.path() + QLatin1Char('/') + file.completeBaseName() +
+           QStringLiteral(" (%1).").arg(n) + file.suffix();
+}
+
+QString english(const std::string& text) {
+    return QString::fromUtf8(text.c_str());
+}
 
 }  // namespace
 
@@ -33,12 +54,29 @@ const char* const Encode::kLiveFailedVar = "KSEncode/liveFailed";
 const char* const Encode::kLiveReconnectsVar = "KSEncode/liveReconnects";
 const char* const Encode::kRetrySecondsKey = "Live/retrySeconds";
 
-Encode::Encode() : isLive(false), savesToo(false), m_relay(new OwnerThreadRelay()) {}
+const char* const Encode::kExistingVar = "Encode/existing";
+const char* const Encode::kStartProblemVar = "Encode/startProblem";
+const char* const Encode::kJournalFolder = "unfinished";
+
+Encode::Encode()
+    : isLive(false),
+      savesToo(false),
+      m_relay(new OwnerThreadRelay()),
+      m_finish(new MovieFinish(m_relay)) {}
 
 Encode::~Encode() {
     if (m_inst == this)
         m_inst = nullptr;
+    m_finish.reset();  // files are finished before the relay their reports go through
     delete m_relay;
+}
+
+bool Encode::finishing() const {
+    return m_finish->busy();
+}
+
+void Encode::waitFinished() {
+    m_finish->wait();
 }
 
 void Encode::init() {}
@@ -56,6 +94,12 @@ int Encode::recv_msg(const char* msg, void* payload) {
         resume();
     } else if (!strcmp(msg, "STOP")) {
         stop();
+    } else if (!strcmp(msg, "FINISHING")) {
+        return finishing();
+    } else if (!strcmp(msg, "WAIT_FINISHED")) {
+        waitFinished();
+    } else if (!strcmp(msg, "FINISH_AT_EXIT")) {
+        finishAtExit();
     } else if (!strcmp(msg, "AUDIO_DELAY")) {
         if (payload)
             GXAV_Audio_Faster_than_Video(this, 0, *static_cast<double*>(payload));
@@ -180,9 +224,22 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
             return false;
         target = MovieTarget::fileTarget(dir.toString(), fileName.toString(), format.toString());
     }
-    if (!storeTarget(info, target))
-        return false;
-    m_endReport.prepare(live ? report : target, live);
+    // A file is written whenever one is chosen (alone, or beside the stream).
+    const bool savesFile = !live || savesToo;
+    if (!savesFile) {
+        if (!storeTarget(info, target))
+            return false;
+        m_filePath.clear();
+    } else {
+        // The library takes the file's full path on its own: the record's field (kept for its
+        // readers) holds it only when it fits.
+        m_filePath = target;
+        info.setSavePath(target.toUtf8().constData());
+        if (m_log)
+            m_log->log_l("INFOR", __FILE__, "initGXAVInfo", __LINE__, "output file: %s",
+                         target.toUtf8().constData());
+    }
+    m_endReport.prepare(savesFile ? target : report, !savesFile);
     m_streamTarget = streamTarget.toUtf8();
     info.stream_target = m_streamTarget.isEmpty() ? nullptr : m_streamTarget.constData();
     info.stream_retry_seconds = retrySeconds();
@@ -246,14 +303,200 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     info.audioFrom = 0;
     info.full_signal = &Encode::cbFuncFullSignal;
     info.full_param = this;
+    // Without a set rate the encoder's quality target decides; a busy screen takes about
+    // kUnsetRateBitsPerPixel per pixel and frame.
+    const qint64 videoBits = videoBitrate > 0
+                                 ? qint64(videoBitrate) * 1000
+                                 : qint64(double(w) * h * frameRate * kUnsetRateBitsPerPixel);
+    m_bytesPerSecond = (videoBits + qint64(info.audio_bitrate) * 1000) / 8;
     return true;
+}
+
+void Encode::refuseStart(const QString& text, const QString& englishText) {
+    logError("initGXAVInfo", __LINE__, englishText);
+    if (m_common)
+        m_common->setGlobalVar(kStartProblemVar, QVariant(englishText));
+    QByteArray utf8 = text.toUtf8();
+    send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
+    QString error = text;
+    send_msg("TZMain", "ENCODE_ERROR", &error);
+}
+
+bool Encode::enoughSpaceToStart(qint64 bytesPerSecond) {
+    const QStorageInfo disk(QFileInfo(m_filePath).absolutePath());
+    const qint64 needed = bytesPerSecond * kStartSpaceSeconds;
+    if (!disk.isValid() || disk.bytesAvailable() >= needed)
+        return true;
+    const QString where = diskOf(m_filePath);
+    const double freeMb = disk.bytesAvailable() / 1048576.0;
+    const double neededMb = needed / 1048576.0;
+    refuseStart(QCoreApplication::translate("Encode",
+                                            "磁盘空间不足，无法开始录制：%1 只剩 %2 MB，"
+                                            "录制一分钟需要 %3 MB")
+                    .arg(where)
+                    .arg(freeMb, 0, 'f', 1)
+                    .arg(neededMb, 0, 'f', 1),
+                QStringLiteral("not enough disk space on %1: %2 MB free, a minute of recording "
+                               "needs %3 MB")
+                    .arg(where)
+                    .arg(freeMb, 0, 'f', 1)
+                    .arg(neededMb, 0, 'f', 1));
+    return false;
+}
+
+bool Encode::openFileTarget(GX_MovieInfo& info) {
+    if (m_common)
+        m_common->setGlobalVar(kStartProblemVar, QVariant(QString()));
+    if (!enoughSpaceToStart(m_bytesPerSecond))
+        return false;
+    const QString existing = m_common ? m_common->globalVar(kExistingVar).toString() : QString();
+    const bool overwrite = existing == QLatin1String("overwrite");
+    const bool number = !overwrite && existing != QLatin1String("refuse");
+    const qint64 reserve = std::max<qint64>(kMinReserveBytes, kReserveSeconds * m_bytesPerSecond);
+    const QString wanted = m_filePath;
+    QString path = wanted;
+    for (int n = 2;; ++n) {
+        // The user's folder keeps every earlier take: a new one gets the next free number.
+        if (number && n <= kMaxNameNumber && QFileInfo::exists(path)) {
+            path = numberedPath(wanted, n);
+            continue;
+        }
+        int cause = 0;
+        char error[512] = {};
+        const QByteArray utf8 = path.toUtf8();
+        if (GXAV_initFile(this, 0, info, utf8.constData(), overwrite ? 1 : 0, reserve, &cause,
+                          error, int(sizeof error)))
+            break;
+        if (number && cause == EEXIST && n <= kMaxNameNumber) {
+            path = numberedPath(wanted, n);  // another recording took the name meanwhile
+            continue;
+        }
+        logError("initGXAVInfo", __LINE__, QStringLiteral("GXAV_init  failed ....... "));
+        const QString why = cause != 0 ? english(GX::fileErrorText(cause)) : QString::fromUtf8(error);
+        refuseStart(QCoreApplication::translate("Encode", "录制未能开始：无法写入 %1：%2")
+                        .arg(path, cause != 0 ? causeText(cause) : why),
+                    QStringLiteral("cannot write %1: %2").arg(path, why));
+        return false;
+    }
+    m_filePath = path;
+    if (m_common) {
+        const QByteArray folder =
+            (QString::fromStdString(m_common->getAppDataPath()) + QLatin1Char('/') +
+             QLatin1String(kJournalFolder))
+                .toUtf8();
+        const QByteArray utf8 = path.toUtf8();
+        m_journal = GX::GX_JournalEntry::begin(folder.constData(), utf8.constData());
+    }
+    return true;
+}
+
+QString Encode::causeText(int cause) {
+    const char* text = QT_TRANSLATE_NOOP("Encode", "无法写入文件");
+    switch (cause) {
+    case ENOSPC:
+    case EDQUOT:
+    case GX::kLowSpace:
+        text = QT_TRANSLATE_NOOP("Encode", "磁盘空间不足");
+        break;
+    case EACCES:
+    case EPERM:
+        text = QT_TRANSLATE_NOOP("Encode", "没有写入权限");
+        break;
+    case EROFS:
+        text = QT_TRANSLATE_NOOP("Encode", "磁盘只读");
+        break;
+    case EISDIR:
+    case GX::kNotRegularFile:
+        text = QT_TRANSLATE_NOOP("Encode", "不是普通文件");
+        break;
+    case ENAMETOOLONG:
+        text = QT_TRANSLATE_NOOP("Encode", "路径过长");
+        break;
+    case EEXIST:
+        text = QT_TRANSLATE_NOOP("Encode", "文件已存在");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        text = QT_TRANSLATE_NOOP("Encode", "文件夹不存在");
+        break;
+    case GX::kTargetLocked:
+        text = QT_TRANSLATE_NOOP("Encode", "另一个录制正在写这个文件");
+        break;
+    case GX::kVirtualFileSystem:
+        text = QT_TRANSLATE_NOOP("Encode", "不是磁盘（系统的伪文件系统）");
+        break;
+    case EIO:
+        text = QT_TRANSLATE_NOOP("Encode", "磁盘读写出错");
+        break;
+    default:
+        break;
+    }
+    QString shown = QCoreApplication::translate("Encode", text);
+    if (cause > 0 && cause < GX::kNotRegularFile)  // an errno, not a code of the file target
+        shown += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(cause)));
+    return shown;
+}
+
+QString Encode::diskOf(const QString& path) {
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (!disk.isValid())
+        return QFileInfo(path).absolutePath();
+    return QStringLiteral("%1 (%2)").arg(disk.rootPath(), QString::fromUtf8(disk.device()));
+}
+
+double Encode::recordedSeconds() const {
+    const Clock::time_point end = m_paused ? m_pausedAt : Clock::now();
+    const Clock::rep firstSound = m_firstSound.load();
+    // Opening the sound sources may take a moment (forgiven up to kSoundOpenGrace); sound that
+    // comes later than that is missing from the file like any other.
+    const Clock::time_point latest = m_startedAt + kSoundOpenGrace;
+    const Clock::time_point begin =
+        firstSound != 0
+            ? std::clamp(Clock::time_point(Clock::duration(firstSound)), m_startedAt, latest)
+            : m_startedAt;
+    return std::chrono::duration<double>(end - begin - m_pausedFor).count();
+}
+
+QString Encode::reportFinished(const FinishedMovie& movie, bool failureReported) {
+    const QByteArray path = movie.path.toUtf8();
+    if (m_log)
+        m_log->log_l("INFOR", __FILE__, "reportFinished", __LINE__,
+                     "recording finished: %s: recorded %.2f s, the file holds %.2f s%s%s",
+                     path.constData(), movie.recordedSeconds, movie.heldSeconds,
+                     movie.complete ? "" : "; not complete: ",
+                     movie.problem.toUtf8().constData());
+    // A failure during the recording was reported then; its file is as whole as it can be.
+    if ((movie.complete && !movie.shortfall()) || failureReported)
+        return QString();
+    QString text;
+    if (movie.shortfall()) {
+        logError("reportFinished", __LINE__,
+                 QStringLiteral("recording failed: %1 holds %2 s of the %3 s recorded")
+                     .arg(movie.path)
+                     .arg(movie.heldSeconds, 0, 'f', 2)
+                     .arg(movie.recordedSeconds, 0, 'f', 2));
+        text = QCoreApplication::translate("Encode", "录制失败：%1 只保存了 %2 秒，录制了 %3 秒")
+                   .arg(movie.path)
+                   .arg(std::max(0.0, movie.heldSeconds), 0, 'f', 1)
+                   .arg(movie.recordedSeconds, 0, 'f', 1);
+    } else {
+        text = QCoreApplication::translate("Encode", "录制失败：%1 没能写完：%2")
+                   .arg(movie.path, movie.problem);
+    }
+    QByteArray utf8 = text.toUtf8();
+    send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
+    send_msg("TZMain", "ENCODE_ERROR", &text);
+    return text;
 }
 
 bool Encode::initGXAVInfo() {
     GX_MovieInfo info;
     if (!fillMovieInfo(info))
         return false;
-    if (!GXAV_init(this, 0, 0, info, nullptr, 0)) {
+    if (!m_filePath.isEmpty()) {
+        if (!openFileTarget(info))
+            return false;
+    } else if (!GXAV_init(this, 0, 0, info, nullptr, 0)) {
         logError("initGXAVInfo", __LINE__, QStringLiteral("GXAV_init  failed ....... "));
         return false;
     }
@@ -284,6 +527,12 @@ GXMemNode* Encode::createNode(int len, int kind) {
 }
 
 void Encode::start(int*) {
+    m_failureReported = false;
+    m_startedAt = Clock::now();
+    m_pausedFor = Clock::duration::zero();
+    m_paused = false;
+    m_started = true;
+    m_firstSound = 0;
     GXAV_Start(this, 0);
     m_endReport.started();
     if (m_video)
@@ -295,6 +544,10 @@ void Encode::start(int*) {
 }
 
 void Encode::pause() {
+    if (!m_paused) {
+        m_paused = true;
+        m_pausedAt = Clock::now();
+    }
     GXAV_Pause(this, 0);
     m_endReport.paused();
     if (m_audio)
@@ -306,6 +559,10 @@ void Encode::pause() {
 }
 
 void Encode::resume() {
+    if (m_paused) {
+        m_paused = false;
+        m_pausedFor += Clock::now() - m_pausedAt;
+    }
     GXAV_Resume(this, 0);
     m_endReport.resumed();
     if (m_audio)
@@ -317,8 +574,12 @@ void Encode::resume() {
 }
 
 void Encode::stop() {
-    // The recorded time ends with the request; what the file holds is complete once this returns.
-    const std::optional<RecordingEnd> end = m_endReport.stopped();
+    // The recorded time ends with the request.
+    std::optional<RecordingEnd> end = m_endReport.stopped();
+    if (!m_filePath.isEmpty()) {
+        stopFile(std::move(end));
+        return;
+    }
     // First the library: it releases a video hand-off waiting for room, so the mixers' threads
     // can leave their callbacks and be joined.
     GXAV_Stop(this, 0);
@@ -333,6 +594,54 @@ void Encode::stop() {
         RecordingEnd report = *end;
         send_msg("TZMain", "RECORDING_ENDED", &report);
     }
+}
+
+void Encode::finishAtExit() {
+    waitFinished();
+    void* recording = GXAV_Detach(this, 0);
+    if (!recording)
+        return;
+    char problem[1024] = {};
+    const bool complete = GXAV_Finish(recording, problem, int(sizeof problem)) != 0;
+    std::fprintf(stderr, "Kestrova: %s %s%s\n", m_filePath.toUtf8().constData(),
+                 complete ? "finished" : "kept as far as it was written: ", problem);
+    if (m_journal)
+        m_journal->finished();
+    m_journal.reset();
+    m_started = false;
+}
+
+void Encode::stopFile(std::optional<RecordingEnd> end) {
+    // The recording takes no more frames at once, which releases a waiting video hand-off; the
+    // file is finished on a thread of its own, so a slow disk never holds this thread.
+    void* recording = GXAV_Detach(this, 0);
+    const double recorded = recordedSeconds();
+    if (m_audio)
+        m_audio->stop();
+    if (m_video)
+        m_video->stop();
+    if (recording && m_started) {
+        const bool failureReported = m_failureReported;
+        // The host hears of the end once the file is finished and checked.
+        m_finish->begin(recording, m_filePath, recorded, std::move(m_journal),
+                        [this, failureReported, end](const FinishedMovie& movie) {
+                            const QString failure = reportFinished(movie, failureReported);
+                            if (end) {
+                                RecordingEnd report = *end;
+                                if (report.failure.isEmpty())
+                                    report.failure = failure;
+                                send_msg("TZMain", "RECORDING_ENDED", &report);
+                            }
+                        });
+    } else if (recording) {
+        GXAV_Finish(recording, nullptr, 0);  // opened, never started: nothing to keep
+        if (m_journal)
+            m_journal->finished();
+    }
+    m_journal.reset();
+    m_started = false;
+    if (m_log)
+        m_log->log("end encode ... ");
 }
 
 bool Encode::H_VideoData(void* data, int, void* context) {
@@ -354,6 +663,10 @@ bool Encode::H_AudioData(void* data, int len, void* context) {
     node->used = len;
     // The library lines the pictures up with the sound by the time its first sample was taken.
     node->captureNs = dataTime();
+    if (self->m_firstSound.load(std::memory_order_relaxed) == 0) {
+        Clock::rep none = 0;
+        self->m_firstSound.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    }
     return GXAV_EncodeAudioFrame(context, 0, node, false) != 0;
 }
 
@@ -424,6 +737,11 @@ void Encode::cbFuncFullSignal(int a, int b, void* context) {
         return;
     if (self->reportLiveEvent(a, b))
         return;
+    // The file's writer gives the cause of its failure (a stream's failures come as live events).
+    if (a == -1 && (!self->isLive || self->savesToo) && b > 0) {
+        self->reportFileFailure(b);
+        return;
+    }
     if (a == -1) {
         if (!self->m_nextFailureText.isEmpty()) {
             self->reportOutputFailure(self->m_nextFailureText);
@@ -442,11 +760,25 @@ void Encode::cbFuncFullSignal(int a, int b, void* context) {
     }
 }
 
+void Encode::reportFileFailure(int cause) {
+    // The path and the disk are the owner thread's to read.
+    m_relay->post([this, cause] {
+        const QString disk = diskOf(m_filePath);
+        logError("cbFuncFullSignal", __LINE__,
+                 QStringLiteral("the recording to %1 stopped: %2 on %3")
+                     .arg(m_filePath, english(GX::fileErrorText(cause)), disk));
+        reportOutputFailure(
+            QCoreApplication::translate("Encode", "本地存盘失败：%1，磁盘 %2；录制已停止，文件已保存到此刻")
+                .arg(causeText(cause), disk));
+    });
+}
+
 void Encode::reportOutputFailure(const QString& text) {
     // This runs on a library thread; the control bar's stop joins those very threads, so the
     // report (and with it the stop) goes to the owner thread.
     m_relay->post([this, text] {
         m_endReport.failed(text);
+        m_failureReported = true;
         send_msg("KSControlBar", "STOP", nullptr);
         QByteArray utf8 = text.toUtf8();
         send_msg("KSStateBar", "UPDATE_STATE", utf8.data());

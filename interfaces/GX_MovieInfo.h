@@ -27,8 +27,10 @@ enum GX_StreamBits : int {
 };
 
 // Progress and error callback: (capacity, queued), (-1, -1) on a write failure or a failed
-// start, (-2, -2) for frames of the wrong size; the third argument is full_param. The live
-// output adds the GX_LiveSignal codes below as the first argument.
+// start, (-1, cause) on a write failure whose cause is known (an errno, or a code of the file
+// target such as "free space below the reserve", GX::kLowSpace), (-2, -2) for frames of the
+// wrong size; the third argument is full_param. The live output adds the GX_LiveSignal codes
+// below as the first argument.
 typedef void (*GX_FullSignal)(int, int, void*);
 
 // First argument of the callback for the live output's events; the second is given per code.

@@ -6,6 +6,9 @@ CommandLine::CommandLine(const QStringList& arguments)
     : m_listModules(QStringLiteral("list-modules"),
                     QStringLiteral("Load the core plug-ins, list them with their folders, print "
                                    "the log and configuration files, and exit.")),
+      m_recover(QStringLiteral("recover"),
+                QStringLiteral("Repair the recordings an earlier run left unfinished (killed, "
+                               "power cut, crash), print each file and exit.")),
       m_action(Action::Run) {
     m_parser.setApplicationDescription(
         QStringLiteral("Kestrova screen recorder and live streamer"));
@@ -21,6 +24,7 @@ CommandLine::CommandLine(const QStringList& arguments)
         QStringLiteral("Open the window and start recording at once, with the settings "
                        "panel's choices and count-down."));
     m_parser.addOption(startRecording);
+    m_parser.addOption(m_recover);
     RecordRequest::add_options(m_parser);
     RemoteControlClient::add_options(m_parser);
     const QCommandLineOption capture(
@@ -57,6 +61,10 @@ CommandLine::CommandLine(const QStringList& arguments)
         m_action = RecordRequest::mentioned(m_parser) ? Action::Error : Action::ListModules;
         if (m_action == Action::Error)
             m_error = QStringLiteral("--list-modules and --record exclude each other.");
+    } else if (m_parser.isSet(m_recover)) {
+        m_action = RecordRequest::mentioned(m_parser) ? Action::Error : Action::Recover;
+        if (m_action == Action::Error)
+            m_error = QStringLiteral("--recover and --record exclude each other.");
     } else if (RecordRequest::mentioned(m_parser)) {
         m_record = RecordRequest::from(m_parser, &m_error);
         m_action = m_error.isEmpty() ? Action::Record : Action::Error;

@@ -12,7 +12,7 @@
 // decide which one the run needs (--version and --help need no display).
 class CommandLine {
 public:
-    enum class Action { Run, Help, Version, ListModules, Record, Remote, Error };
+    enum class Action { Run, Help, Version, ListModules, Record, Remote, Recover, Error };
 
     explicit CommandLine(const QStringList& arguments);
 
@@ -32,6 +32,7 @@ public:
 private:
     QCommandLineParser m_parser;
     QCommandLineOption m_listModules;
+    QCommandLineOption m_recover;
     Action m_action;
     QString m_error;
     RecordRequest m_record;

@@ -1,10 +1,13 @@
 #include "OutputCheck.h"
 
+#include <cerrno>
+
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
+#include "GX_FileOutput.h"
 #include "RecordRequest.h"
 
 namespace {
@@ -25,12 +28,28 @@ QString OutputCheck::folder_problem(const QString& folder) {
     return QString();
 }
 
+QString OutputCheck::file_problem(const QString& path, bool overwrite) {
+    const QByteArray utf8 = path.toUtf8();
+    // Opened (and left as it was) the way the recording will open it, so any cause the file
+    // system has (a folder of that name, /proc, no permission, a name too long) shows now.
+    const int cause = GX::GX_FileOutput::probe(std::string(utf8.constData(), size_t(utf8.size())),
+                                               overwrite);
+    if (cause == 0)
+        return QString();
+    if (cause == EEXIST)
+        return QStringLiteral("%1 exists already; give --overwrite to replace it.").arg(path);
+    return QStringLiteral("cannot write %1: %2.")
+        .arg(path, QString::fromUtf8(GX::fileErrorText(cause).c_str()));
+}
+
 void OutputCheck::run(const RecordRequest& request, Done done) {
     m_done = std::move(done);
     // With a file the recording starts whatever the server does: a stream beside it is tried
     // again while the file goes on.
     if (request.saves()) {
-        const QString problem = folder_problem(request.folder);
+        QString problem = folder_problem(request.folder);
+        if (problem.isEmpty())
+            problem = file_problem(request.output_path(), request.overwrite);
         QTimer::singleShot(0, this, [this, problem] { report(problem); });
         return;
     }

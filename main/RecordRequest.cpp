@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kRecordOnly[] = {"duration", "output", "area", "fps", "live", "key", "no-audio"};
+const char* const kRecordOnly[] = {"duration", "output", "area", "fps", "live", "key", "no-audio",
+                                   "overwrite"};
 
 bool read_int(const QString& text, int low, int high, int* value) {
     bool ok = false;
@@ -62,8 +63,12 @@ void RecordRequest::add_options(QCommandLineParser& parser) {
                       QStringLiteral("seconds")));
     parser.addOption(QCommandLineOption(QStringLiteral("output"),
                       QStringLiteral("File to write, ending in .mp4 or .flv; its folder must "
-                                     "exist and be writable."),
+                                     "exist and be writable, and the file must not exist "
+                                     "(see --overwrite)."),
                       QStringLiteral("path")));
+    parser.addOption(QCommandLineOption(QStringLiteral("overwrite"),
+                      QStringLiteral("Replace the --output file if it exists (without it an "
+                                     "existing file is never touched).")));
     parser.addOption(QCommandLineOption(QStringLiteral("area"),
                       QStringLiteral("Record this rectangle of the screen instead of all of "
                                      "it (even width and height, at least 64)."),
@@ -120,6 +125,9 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
         if (const QString e = read_output(parser.value(QStringLiteral("output")), &request);
             !e.isEmpty())
             return fail(e);
+        request.overwrite = parser.isSet(QStringLiteral("overwrite"));
+    } else if (parser.isSet(QStringLiteral("overwrite"))) {
+        return fail(QStringLiteral("--overwrite works only with --output."));
     }
     if (live) {
         request.liveUrl = parser.value(QStringLiteral("live"));

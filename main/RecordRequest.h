@@ -31,6 +31,7 @@ public:
     QString liveUrl;
     QString key;
     bool audio = true;
+    bool overwrite = false;  // replace an existing --output file (else refused)
 
     bool live() const { return !liveUrl.isEmpty(); }
     // A file is written (alone, or beside the stream).

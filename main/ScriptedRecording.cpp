@@ -15,6 +15,7 @@
 #include "ICommon.h"
 #include "OutputCheck.h"
 #include "RecordWatchdog.h"
+#include "SignalStop.h"
 #include "TZMain.h"
 #include "TZManager.h"
 #include "TZNotification.h"
@@ -32,6 +33,8 @@ constexpr int kGiveUpMarginMs = 25000;
 constexpr int kCaptureRetryMs = 100;
 // The control bar's count-down ticks once a second and never early.
 constexpr int kEarlyStopMarginMs = 1000;
+// How often the end of the file's finishing (trailer, index, check) is looked for.
+constexpr int kFinishPollMs = 50;
 
 void print_error(const QString& text) {
     std::fprintf(stderr, "Kestrova: %s\n", text.toUtf8().constData());
@@ -48,7 +51,10 @@ ScriptedRecording::ScriptedRecording(TZMain* host, const RecordRequest& request,
     // The host's boxes (no microphone, encoder failure) explain a stop nobody asked for.
     m_oldPresenter = HostMessageBox::set_presenter([this](const QString& text) {
         print_error(text);
-        m_hostMessage = text;
+        // The first box while recording says why it stopped (a repaired earlier recording is
+        // told at the start, before).
+        if (m_hostMessage.isEmpty() && (m_stage == Stage::Recording || m_stage == Stage::Finishing))
+            m_hostMessage = text;
     });
     // The user may still close the window; a recording cut short is not a success.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -125,6 +131,11 @@ void ScriptedRecording::press_start() {
         m_host->send_msg("KSControlBar", "SET_LOCAL", nullptr);
     }
     m_choices->apply(m_request);
+    // The encoder never replaces a file silently: a script names its file, so an existing one is
+    // refused unless --overwrite said otherwise (the GUI adds a counter to the name instead).
+    m_host->m_common->setGlobalVar("Encode/existing",
+                                   QVariant(QString::fromLatin1(m_request.overwrite ? "overwrite"
+                                                                                    : "refuse")));
 
     m_startButton->installEventFilter(this);
     m_stopButton->installEventFilter(this);
@@ -193,35 +204,58 @@ void ScriptedRecording::follow() {
     }
 }
 
+void ScriptedRecording::stop_on_signal(int signal) {
+    print_error(QStringLiteral("%1 received: stopping the recording.")
+                    .arg(QString::fromLatin1(SignalStop::name_of(signal))));
+    m_signal = signal;
+    if (m_stage == Stage::Recording) {
+        // As the stop button: follow() sees the stop and the file is finished and checked.
+        m_host->send_msg("KSControlBar", "STOP", nullptr);
+        return;
+    }
+    if (m_stage == Stage::Finishing)
+        return;  // finish() ends the run with the signal's status
+    fail(128 + signal, QStringLiteral("stopped before the recording started."));
+}
+
 void ScriptedRecording::finish() {
     if (m_stage != Stage::Finishing)
         return;
+    // The file is finished off the GUI thread (trailer, ordinary index, the check of what it
+    // holds); its result, a failure included, comes before this turns false.
+    if (m_host->send_msg("KSEncode", "FINISHING", nullptr)) {
+        QTimer::singleShot(kFinishPollMs, this, &ScriptedRecording::finish);
+        return;
+    }
+    // Nothing ever reached the server (refused, no answer, or cut short while it still
+    // connected): the recording did not start.
+    if (m_request.live() && stream_never_started() &&
+        (!m_encodeError.isEmpty() || !m_request.saves())) {
+        fail(kStartFailed,
+             m_encodeError.isEmpty()
+                 ? QStringLiteral("the recording did not start: the RTMP server at %1 never "
+                                  "answered.")
+                       .arg(m_request.shown_live_target())
+                 : QStringLiteral("the recording did not start: %1 (%2)")
+                       .arg(m_encodeError, m_request.shown_live_target()));
+        return;
+    }
+    // The timed stop cannot come early, only late; anything sooner was another stop, and the
+    // first box (no microphone, a full disk ...) says which.
+    if (m_signal == 0 && m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
+        QString why = m_hostMessage.isEmpty() ? QStringLiteral(".")
+                                              : QStringLiteral(": ") + m_hostMessage;
+        if (!m_encodeError.isEmpty() && m_encodeError != m_hostMessage)
+            why += QStringLiteral("; the output failed: ") + m_encodeError;
+        fail(kOutputFailed, QStringLiteral("the recording was stopped after %1 of %2 s%3")
+                                .arg(m_recordedMs / 1000.0, 0, 'f', 1)
+                                .arg(m_request.seconds)
+                                .arg(why));
+        return;
+    }
     if (!m_encodeError.isEmpty()) {
-        // Nothing ever reached the server (refused, no answer): the recording did not start.
-        if (stream_never_started()) {
-            fail(kStartFailed, QStringLiteral("the recording did not start: %1 (%2)")
-                                   .arg(m_encodeError, m_request.shown_live_target()));
-            return;
-        }
         fail(kOutputFailed, QStringLiteral("the output failed while recording: %1")
                                 .arg(m_encodeError));
-        return;
-    }
-    // A stream cut short while it still connected never sent anything: not a success.
-    if (m_request.live() && !m_request.saves() && stream_never_started()) {
-        fail(kStartFailed, QStringLiteral("the recording did not start: the RTMP server at %1 "
-                                          "never answered.")
-                               .arg(m_request.shown_live_target()));
-        return;
-    }
-    // The timed stop cannot come early, only late; anything sooner was another stop.
-    if (m_recordedMs + kEarlyStopMarginMs < m_request.seconds * 1000LL) {
-        fail(kOutputFailed,
-             QStringLiteral("the recording was stopped after %1 of %2 s%3")
-                 .arg(m_recordedMs / 1000.0, 0, 'f', 1)
-                 .arg(m_request.seconds)
-                 .arg(m_hostMessage.isEmpty() ? QStringLiteral(".")
-                                              : QStringLiteral(": ") + m_hostMessage));
         return;
     }
     if (m_request.saves()) {
@@ -245,6 +279,14 @@ void ScriptedRecording::finish() {
                             .arg(reconnects));
     }
     std::fflush(stdout);
+    if (m_signal != 0) {
+        print_error(QStringLiteral("stopped by %1 after %2 of %3 s; the file is complete.")
+                        .arg(QString::fromLatin1(SignalStop::name_of(m_signal)))
+                        .arg(m_recordedMs / 1000.0, 0, 'f', 1)
+                        .arg(m_request.seconds));
+        leave(128 + m_signal);
+        return;
+    }
     if (!streamFailure.isEmpty()) {
         fail(kOutputFailed, QStringLiteral("the stream failed while recording: %1 (%2)")
                                 .arg(streamFailure, m_request.shown_live_target()));
@@ -268,6 +310,10 @@ QString ScriptedRecording::start_failure_reason() const {
         return QStringLiteral("the encoder could not open the stream %1 (is an RTMP server "
                               "listening there?).")
             .arg(m_request.shown_live_target());
+    // The encoder's own reason (no disk space, a file it could not open, with its cause).
+    if (const QString problem = m_host->m_common->globalVar("Encode/startProblem").toString();
+        !problem.isEmpty())
+        return problem + QLatin1Char('.');
     if (const QString problem = OutputCheck::folder_problem(m_request.folder);
         !problem.isEmpty())
         return problem;

@@ -38,6 +38,9 @@ public:
     void begin();
     // The status the program should end with.
     int exit_code() const { return m_exitCode; }
+    // SIGINT, SIGTERM or SIGHUP: the recording is stopped as by its stop button, its file
+    // finished and reported, and the program ends with status 128 + signal.
+    void stop_on_signal(int signal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +66,7 @@ private:
     RecordWatchdog* m_watchdog;
     Stage m_stage = Stage::Waiting;
     int m_exitCode = 0;
+    int m_signal = 0;
     QString m_encodeError;
     QString m_hostMessage;
     std::function<void(const QString&)> m_oldPresenter;

@@ -13,16 +13,20 @@
 #include "CrashHandler.h"
 #include "DesktopLimits.h"
 #include "DisplayPreflight.h"
+#include "ExitGuard.h"
 #include "HostMessageBox.h"
 #include "ICommon.h"
 #include "ISkinManager.h"
 #include "MainWindow.h"
 #include "ModuleListing.h"
+#include "PrivateSettings.h"
 #include "RecordWatchdog.h"
 #include "RemoteControl.h"
 #include "RemoteControlClient.h"
+#include "Recovery.h"
 #include "ScriptedRecording.h"
 #include "SecondInstanceNotice.h"
+#include "SignalStop.h"
 #include "SplashScreen.h"
 #include "TZFatal.h"
 #include "TZMain.h"
@@ -112,6 +116,11 @@ int run(int argc, char* argv[], const RecordRequest* request, const QString& cap
         return 0;
     }
 
+    // What the script chooses stays out of the user's stored settings, also when it is killed.
+    std::unique_ptr<PrivateSettings> privateSettings;
+    if (request)
+        privateSettings = std::make_unique<PrivateSettings>(host);
+
     auto* window = new MainWindow(nullptr, host);
     ISkinManager* skins = host->manager()->get_skin_manager();
     if (!skins)
@@ -144,7 +153,22 @@ int run(int argc, char* argv[], const RecordRequest* request, const QString& cap
             host->send_msg("KSControlBar", "START_PAUSE", nullptr);
         });
     }
+    // Recordings a killed or crashed run left unfinished are repaired, and the user told.
+    Recovery::at_start(host, window);
+    // A signal stops the recording as the stop button does and leaves through the exit sequence.
+    if (SignalStop* signals_ = SignalStop::install(&app)) {
+        QObject::connect(signals_, &SignalStop::received, &app, [&script, host](int number) {
+            if (script)
+                script->stop_on_signal(number);
+            else
+                host->send_msg("TZMain", "EXIT", nullptr);
+        });
+    }
+    ExitGuard::install(host, request != nullptr);
     const int status = app.exec();
+    ExitGuard::disarm();
+    // The exit sequence stopped the recording; its file is finished before the process ends.
+    host->send_msg("KSEncode", "WAIT_FINISHED", nullptr);
     return script ? script->exit_code() : status;
 }
 
@@ -177,6 +201,10 @@ int main(int argc, char* argv[]) {
             return run(argc, argv, &options.record_request(), options.capture());
         case CommandLine::Action::Remote:
             return RemoteControlClient::run(options.remote_command());
+        case CommandLine::Action::Recover: {
+            QCoreApplication app(argc, argv);
+            return Recovery::run_command_line();
+        }
         case CommandLine::Action::Run:
             break;
     }

@@ -243,6 +243,70 @@ Please select the recording area again!</translation>
         <source>直播中断：未能重新连接，录制继续存盘</source>
         <translation>The live stream broke off: it could not connect again; the file goes on recording</translation>
     </message>
+    <message>
+        <source>磁盘空间不足，无法开始录制：%1 只剩 %2 MB，录制一分钟需要 %3 MB</source>
+        <translation>Not enough disk space to start recording: %1 has %2 MB free, a minute of recording needs %3 MB</translation>
+    </message>
+    <message>
+        <source>录制未能开始：无法写入 %1：%2</source>
+        <translation>The recording did not start: cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入文件</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>not enough disk space</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>no permission to write</translation>
+    </message>
+    <message>
+        <source>磁盘只读</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>路径过长</source>
+        <translation>path too long</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>the file exists already</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>另一个录制正在写这个文件</source>
+        <translation>another recording is writing this file</translation>
+    </message>
+    <message>
+        <source>不是磁盘（系统的伪文件系统）</source>
+        <translation>not a disk (a system pseudo file system)</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>the disk reported a read/write error</translation>
+    </message>
+    <message>
+        <source>录制失败：%1 只保存了 %2 秒，录制了 %3 秒</source>
+        <translation>Recording failed: %1 holds only %2 s of the %3 s recorded</translation>
+    </message>
+    <message>
+        <source>录制失败：%1 没能写完：%2</source>
+        <translation>Recording failed: %1 could not be finished: %2</translation>
+    </message>
+    <message>
+        <source>本地存盘失败：%1，磁盘 %2；录制已停止，文件已保存到此刻</source>
+        <translation>Local file failed: %1 on disk %2; the recording was stopped and the file kept up to this moment</translation>
+    </message>
 </context>
 <context>
     <name>HostMessageBox</name>
@@ -591,6 +655,17 @@ Length %2, size %3</translation>
     <message>
         <source>停止录制</source>
         <translation>Stop recording</translation>
+    </message>
+</context>
+<context>
+    <name>Recovery</name>
+    <message>
+        <source>上次的录制意外中断，文件已经修复：%1</source>
+        <translation>The last recording was interrupted; its file was repaired: %1</translation>
+    </message>
+    <message>
+        <source>上次的录制意外中断，文件未能修复：%1（%2）</source>
+        <translation>The last recording was interrupted; its file could not be repaired: %1 (%2)</translation>
     </message>
 </context>
 <context>

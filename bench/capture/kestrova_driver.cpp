@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
         poll.stop();
         const double stopAt = monotonic();
         bus.send_msg("KSEncode", "STOP", nullptr);
+        bus.send_msg("KSEncode", "WAIT_FINISHED", nullptr);  // the file is complete from here
         bus.send_msg("KSScreenItem", "STOP", nullptr);
         const double stopped = monotonic();
         std::printf("stop_s=%.3f\nstopped_s=%.3f\nrecorded_wall_s=%.3f\nprogress_texts=%d\n"

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FormatGuess,
                          testing::Values(GuessCase{"rtmp://127.0.0.1/live/key", "flv"},
                                          GuessCase{"rtmp://127.0.0.1/live/name.mp4", "flv"},
                                          GuessCase{"out.mp4", "mp4"},
-                                         GuessCase{"dir/out.flv", "flv"}));
+                                         GuessCase{"./out.flv", "flv"}));
 
 TEST(Encoder, SetsRealTimeOptionsFromTheQualityTable) {
     const char* presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
@@ -139,11 +140,12 @@ TEST(Encoder, SetupFailuresThrowTheirTexts) {
         EXPECT_EQ(thrownText([&] { enc.init(&info); }), "@ av_guess_format(...) is NULL");
     }
     {
+        // A file is opened before the recording starts, and the text names the cause.
         GX_MovieInfo info = testMovieInfo("/nonexistent-dir/out.mp4");
         GX_AVEncoder enc(flagsOf(info));
-        ASSERT_TRUE(enc.init(&info));
-        EXPECT_EQ(thrownText([&] { enc.start(); }),
-                  "@ avio_open  error : /nonexistent-dir/out.mp4");
+        EXPECT_EQ(thrownText([&] { enc.init(&info); }),
+                  "@ avio_open  error : the folder does not exist (No such file or directory)");
+        EXPECT_EQ(enc.fileCause(), ENOENT);
         enc.uninit();
     }
     {

@@ -332,7 +332,8 @@ TEST(Writer, FailingOutputSignalsOnceAndLaterPacketsFailFast) {
 
     out.setMode(GatedOutput::Mode::Fail);
     writer.writePacket(makePacket(0, 0).get());
-    ASSERT_TRUE(signals.waitFor(-1, -1));
+    // The failure names its cause: the errno the output gave.
+    ASSERT_TRUE(signals.waitFor(-1, ENOSPC));
     EXPECT_TRUE(writer.failed());
 
     // More packets than the capacity: none may block, each reports first, then fails.
@@ -342,7 +343,7 @@ TEST(Writer, FailingOutputSignalsOnceAndLaterPacketsFailFast) {
     writer.writeTailer();
     writer.stop();
     writer.stop();
-    EXPECT_EQ(signals.count(-1, -1), 1);
+    EXPECT_EQ(signals.count(-1, ENOSPC), 1);
     const auto calls = signals.calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::pair<int, int>& c) { return c.first == 4; }),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -155,16 +156,40 @@ INSTANTIATE_TEST_SUITE_P(
                                640, 360}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScriptedRecordingTest, LeavesTheStoredSettingsAsTheUserHadThem) {
-    const QString path = m_out.filePath("kept.mp4");
-    const ProgramRun run = record({"--output", path});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+QByteArray contents_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
-    const QString ini = find_file(qEnvironmentVariable("KESTROVA_TEST_ROOT"), "Kestrova*.ini");
-    ASSERT_FALSE(ini.isEmpty()) << "no configuration written";
-    QSettings stored(ini, QSettings::IniFormat);
-    EXPECT_NE(stored.value("SettingWidget/dir").toString(), m_out.path());
-    EXPECT_GE(stored.value("SettingWidget/delay").toInt(), 1);
+TEST_F(ScriptedRecordingTest, LeavesTheStoredSettingsAsTheUserHadThem) {
+    // The user's own choices, stored before the scripted runs.
+    const QString ini = qEnvironmentVariable("XDG_DATA_HOME") + "/Kestrova/Kestrova3.5.6.ini";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    {
+        QSettings stored(ini, QSettings::IniFormat);
+        stored.setValue("SettingWidget/dir", m_out.filePath("the user's folder"));
+        stored.setValue("SettingWidget/fps", 25);
+        stored.setValue("SettingWidget/format", 1);
+        stored.setValue("ControlBar/isLive", false);
+    }
+    const QByteArray before = contents_of(ini);
+    ASSERT_FALSE(before.isEmpty());
+
+    const ProgramRun run = record({"--output", m_out.filePath("kept.mp4"), "--fps", "12"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(contents_of(ini), before);
+
+    // Killed in the middle, with no chance to put anything back.
+    QProcess killed;
+    killed.setProcessEnvironment(on_display());
+    killed.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova",
+                 {"--record", "--duration", "20", "--fps", "12", "--output",
+                  m_out.filePath("killed.mp4")});
+    for (int i = 0; i < 600 && QFileInfo(m_out.filePath("killed.mp4")).size() == 0; ++i)
+        killed.waitForFinished(100);
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    killed.waitForFinished(10000);
+    EXPECT_EQ(contents_of(ini), before);
 }
 
 TEST_F(ScriptedRecordingTest, AStopBeforeTheDurationIsAFailure) {
@@ -230,6 +255,12 @@ protected:
             file.open(QIODevice::WriteOnly);
             return record({"--output", m_out.filePath("plain/movie.mp4")});
         }
+        if (name == "output_is_a_folder") {
+            QDir(m_out.path()).mkdir("folder.mp4");
+            return record({"--output", m_out.filePath("folder.mp4")});
+        }
+        if (name == "output_under_proc")
+            return record({"--output", "/proc/kestrova-test.mp4"});
         if (name == "refused_stream")
             return record({"--live", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(free_port())});
         if (name == "area_off_the_screen")
@@ -255,6 +286,8 @@ TEST_P(FailedRecordingTest, EndsWithAMessageAndItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedRecordingTest,
     ::testing::Values(Failure{"folder_under_a_file", 3, "plain"},
+                      Failure{"output_is_a_folder", 3, "not a regular file"},
+                      Failure{"output_under_proc", 3, "/proc"},
                       Failure{"refused_stream", 3, "127.0.0.1:"},
                       Failure{"area_off_the_screen", 2, "--area"},
                       Failure{"no_display", 3, "DISPLAY"},

@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "GX_AVManager.h"
 
@@ -18,6 +22,32 @@ std::mutex g_control;
 pthread_rwlock_t g_managerLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 
 GX::GX_AVManager* g_manager = nullptr;
+
+// Recordings handed to GXAV_Finish whose output is not complete yet. Their encode threads use the
+// same packet pools as the next recording, so a new one starts only once those threads ended.
+std::mutex g_detachedMutex;  // guards g_detached
+std::set<GX::GX_AVManager*> g_detached;
+constexpr int kDetachedWaitMs = GX::GX_AVManager::kStopBoundMs;
+
+bool detachedThreadsEnded() {
+    std::lock_guard<std::mutex> lock(g_detachedMutex);
+    for (GX::GX_AVManager* manager : g_detached) {
+        if (!manager->encodeThreadEnded(kDetachedWaitMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void copyText(char* out, int size, const std::string& text) {
+    if (out == nullptr || size <= 0) {
+        return;
+    }
+    std::strncpy(out, text.c_str(), static_cast<size_t>(size));
+    out[size - 1] = '\0';
+}
+
+constexpr char kPreviousStillRunning[] = "@ the previous recording is still being written";
 
 class SharedHold {
 public:
@@ -66,6 +96,29 @@ int stopCurrentLocked() {
     return result;
 }
 
+// Stops the current recording and opens the next one (prepared by prepare before it opens).
+// A manager that failed to open stays current until the next stop or init releases it.
+int openRecording(GX_MovieInfo& info, int* cause,
+                  const std::function<void(GX::GX_AVManager*)>& prepare, char* errorText,
+                  int errorTextSize) {
+    std::lock_guard<std::mutex> control(g_control);
+    if (stopCurrentLocked() == 0) {
+        return 0;
+    }
+    if (!detachedThreadsEnded()) {
+        copyText(errorText, errorTextSize, kPreviousStillRunning);
+        return 0;
+    }
+    auto* manager = new GX::GX_AVManager();
+    prepare(manager);
+    const bool opened = manager->open(&info, errorText, errorTextSize);
+    if (!opened && cause != nullptr) {
+        *cause = manager->openCause();
+    }
+    replaceManager(manager);
+    return opened ? 1 : 0;
+}
+
 int handOff(GXMemNode* node, bool block, bool video) {
     SharedHold hold;
     if (g_manager != nullptr && g_manager->is_Working()) {
@@ -86,15 +139,60 @@ int GXAV_init(void* /*caller*/, int /*reserved*/, int /*reserved2*/, GX_MovieInf
     if (info.save_path[0] == '\0') {
         return 0;
     }
-    std::lock_guard<std::mutex> control(g_control);
-    if (stopCurrentLocked() == 0) {
+    return openRecording(info, nullptr, [](GX::GX_AVManager*) {}, errorText, errorTextSize);
+}
+
+int GXAV_initFile(void* /*caller*/, int /*reserved*/, GX_MovieInfo info, const char* path,
+                  int overwrite, long long reserveBytes, int* cause, char* errorText,
+                  int errorTextSize) {
+    if (cause != nullptr) {
+        *cause = 0;
+    }
+    if (path == nullptr || path[0] == '\0') {
         return 0;
     }
-    auto* manager = new GX::GX_AVManager();
-    const bool opened = manager->open(&info, errorText, errorTextSize);
-    // A manager that failed to open stays current until the next stop or init releases it.
-    replaceManager(manager);
-    return opened ? 1 : 0;
+    return openRecording(
+        info, cause,
+        [&](GX::GX_AVManager* manager) {
+            manager->setFileTarget(path, overwrite != 0, reserveBytes);
+        },
+        errorText, errorTextSize);
+}
+
+void* GXAV_Detach(void* /*caller*/, int /*reserved*/) {
+    std::lock_guard<std::mutex> control(g_control);
+    GX::GX_AVManager* manager = g_manager;
+    if (manager == nullptr) {
+        return nullptr;
+    }
+    // Refuses work and wakes a hand-off waiting for room before the exclusive hold waits for it.
+    manager->GX_RequestStop();
+    {
+        std::lock_guard<std::mutex> lock(g_detachedMutex);
+        g_detached.insert(manager);
+    }
+    ExclusiveHold hold;
+    g_manager = nullptr;
+    return manager;
+}
+
+int GXAV_Finish(void* recording, char* problem, int problemSize) {
+    auto* manager = static_cast<GX::GX_AVManager*>(recording);
+    if (manager == nullptr) {
+        copyText(problem, problemSize, "no recording");
+        return 0;
+    }
+    // A file target's stop does not give up; a network target's has its own bounds.
+    while (manager->GX_Stop() == 0) {
+    }
+    const bool complete = manager->fileComplete();
+    copyText(problem, problemSize, complete ? std::string() : manager->fileProblem());
+    {
+        std::lock_guard<std::mutex> lock(g_detachedMutex);
+        g_detached.erase(manager);
+    }
+    delete manager;
+    return complete ? 1 : 0;
 }
 
 void GXAV_Start(void* /*caller*/, int /*reserved*/) {

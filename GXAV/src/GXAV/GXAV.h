@@ -23,6 +23,16 @@ extern "C" {
 GXAV_API int GXAV_init(void* caller, int reserved, int reserved2, GX_MovieInfo info,
                        char* errorText, int errorTextSize);
 
+// GXAV_init for a file target named by its full path, of any length the file system accepts
+// (info.save_path is not used for the target). The file is opened here: an existing file is
+// refused unless overwrite is nonzero, and a file another recording writes is always refused.
+// Once the recording runs, less than reserveBytes free on the file system stops it (full_signal
+// (-1, GX::kLowSpace)). On failure 0, with *cause (when not null) set to the errno or file-target
+// code of a file that cannot be written, 0 for other reasons.
+GXAV_API int GXAV_initFile(void* caller, int reserved, GX_MovieInfo info, const char* path,
+                           int overwrite, long long reserveBytes, int* cause, char* errorText,
+                           int errorTextSize);
+
 // Starts the encode thread of the current recording.
 GXAV_API void GXAV_Start(void* caller, int reserved);
 // While paused, handed-in frames and audio are dropped, not delayed.
@@ -32,6 +42,17 @@ GXAV_API void GXAV_Resume(void* caller, int reserved);
 // 1 = stopped and released (or nothing to stop); 0 = the encode thread has not ended yet (the
 // recording stays current; call again later).
 GXAV_API int GXAV_Stop(void* caller, int reserved);
+
+// Ends the current recording without waiting for its output: from the call on it takes no more
+// frames and is no longer current (a new one may be opened once its encode thread has ended,
+// which GXAV_init waits for up to 1.5 s). Returns the recording for GXAV_Finish, or null when
+// there is none.
+GXAV_API void* GXAV_Detach(void* caller, int reserved);
+// Waits until a detached recording's output is complete (a file: every packet, the trailer, an
+// .mp4 made an ordinary indexed movie; never abandoned), then releases it. Any thread, once per
+// recording. 1 = the file is complete; 0 = it is not, and problem (at most problemSize bytes,
+// always terminated, may be null) says why.
+GXAV_API int GXAV_Finish(void* recording, char* problem, int problemSize);
 
 // Hand one pool node to the library, which owns it from the call on whatever the result and
 // gives it back to node->pool. 1 = queued, 0 = dropped. Video: width * height * 4 BGRA bytes,

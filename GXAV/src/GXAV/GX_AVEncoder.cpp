@@ -1,9 +1,13 @@
 #include "GX_AVEncoder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "GX_MovieFile.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -69,10 +73,10 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
     m_deadlineUs = 0;
     // The target is read as a C string: one without its terminator would be read past the
     // field, and cutting it would record to a different name.
-    if (!m_info.savePathTerminated()) {
+    if (m_fileTarget.empty() && !m_info.savePathTerminated()) {
         fail("@ init(...)  filename is too long");
     }
-    if (m_info.save_path[0] == '\0') {
+    if (m_fileTarget.empty() && m_info.save_path[0] == '\0') {
         fail("@ init(...)  filename is empty");
     }
     m_frameRate = m_info.frameRate;
@@ -80,7 +84,8 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
     m_channels = m_info.channels;
     m_audioTaken = 0;
 
-    m_isRtmp = std::strncmp(m_info.save_path, "rtmp://", 7) == 0;
+    m_isRtmp = m_fileTarget.empty() && std::strncmp(m_info.save_path, "rtmp://", 7) == 0;
+    const char* target = m_fileTarget.empty() ? m_info.save_path : m_fileTarget.c_str();
     if (m_isRtmp) {
         if (avformat_network_init() < 0) {
             fail("@ network init failed");
@@ -91,7 +96,7 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
     const AVOutputFormat* format =
         m_isRtmp
             ? av_guess_format("flv", m_info.save_path, nullptr)
-            : av_guess_format(m_info.format_short_name, m_info.save_path, m_info.format_mime_type);
+            : av_guess_format(m_info.format_short_name, target, m_info.format_mime_type);
     if (format == nullptr) {
         fail("@ av_guess_format(...) is NULL");
     }
@@ -108,6 +113,8 @@ bool GX_AVEncoder::init(GX_MovieInfo* info) {
         // Only network I/O may be abandoned; file writes always run to the end.
         m_fmtCtx->interrupt_callback.callback = &GX_AVEncoder::interruptCallback;
         m_fmtCtx->interrupt_callback.opaque = this;
+    } else if (!(m_fmtCtx->oformat->flags & AVFMT_NOFILE)) {
+        openFileTarget();
     }
 
     const bool gif = m_info.format_short_name != nullptr &&
@@ -336,6 +343,68 @@ void GX_AVEncoder::initAudio(GX_MovieInfo* info) {
     }
 }
 
+void GX_AVEncoder::setFileTarget(const std::string& path, bool overwrite, int64_t reserveBytes) {
+    m_fileTarget = path;
+    m_overwrite = overwrite;
+    m_reserveBytes = reserveBytes;
+}
+
+void GX_AVEncoder::openFileTarget() {
+    // Opened here, before the recording starts, so a target that cannot be written is a start
+    // that failed, with its cause, and never a failure during the recording.
+    const std::string path = m_fileTarget.empty() ? std::string(m_info.save_path) : m_fileTarget;
+    m_fileCause = 0;
+    m_file = GX_FileOutput::open(path, m_overwrite, &m_fileCause);
+    if (!m_file) {
+        std::fprintf(stderr, "GX_AVEncoder: cannot write %s: %s\n", path.c_str(),
+                     fileErrorText(m_fileCause).c_str());
+        throw std::string("@ avio_open  error : ") + fileErrorText(m_fileCause);
+    }
+    m_fmtCtx->pb = m_file->avio();
+    m_fmtCtx->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_FLUSH_PACKETS;
+    m_fmtCtx->flush_packets = 1;  // every packet leaves the process at once (FLV)
+    if (isMp4Path(path)) {
+        // Fragments of at most a second, each complete on its own: a kill or a power cut loses
+        // at most the last one. The index of an ordinary MP4 is written when the recording ends.
+        av_opt_set(m_fmtCtx->priv_data, "movflags", "+empty_moov+default_base_moof+frag_keyframe",
+                   0);
+        av_opt_set_int(m_fmtCtx->priv_data, "frag_duration", kFragmentUs, 0);
+    }
+    m_file->startSync(m_reserveBytes, [this](int64_t) {
+        if (m_info.full_signal != nullptr) {
+            m_info.full_signal(-1, kLowSpace, m_info.full_param);
+        }
+    });
+}
+
+void GX_AVEncoder::finishFileTarget(bool trailerWritten) {
+    m_fileComplete = false;
+    const int written = m_file->finish();
+    const std::string path = m_file->path();
+    if (written != 0 || !trailerWritten) {
+        // Keep what a reader can use: a piece cut off by the failure would only confuse it.
+        const long long usable = usableLength(path);
+        if (usable <= 0 && m_file->created()) {
+            ::unlink(path.c_str());  // nothing was recorded into the file this recording made
+        } else if (usable >= 0 && ::truncate(path.c_str(), usable) != 0) {
+            std::fprintf(stderr, "GX_AVEncoder: cannot cut %s back to %lld bytes\n", path.c_str(),
+                         usable);
+        }
+        m_fileProblem = written != 0 ? fileErrorText(written) : "the trailer was not written";
+    } else if (isMp4Path(path)) {
+        m_fileProblem = makeOrdinaryMovie(path);
+        m_fileComplete = m_fileProblem.empty();
+        if (!m_fileComplete) {
+            // Still a playable fragmented movie; only the index of an ordinary one is missing.
+            std::fprintf(stderr, "GX_AVEncoder: %s stays fragmented: %s\n", path.c_str(),
+                         m_fileProblem.c_str());
+        }
+    } else {
+        m_fileComplete = true;
+    }
+    m_file.reset();  // closes the file and releases its lock
+}
+
 bool GX_AVEncoder::start() {
     if (!m_fmtCtx) {
         return false;
@@ -551,9 +620,11 @@ void GX_AVEncoder::uninit() {
     if (m_live) {
         m_live->endStream();  // the stream finishes while the file writes its trailer
     }
+    bool trailerWritten = false;
     if (m_writer) {
         m_writer->writeTailer();
         m_writer->stop();
+        trailerWritten = m_writer->trailerWritten();
         m_writer.reset();
     }
     if (m_live) {
@@ -567,6 +638,9 @@ void GX_AVEncoder::uninit() {
     m_video.stream = nullptr;
     m_audio.stream = nullptr;
     m_fmtCtx.reset();  // closes the output and frees the streams
+    if (m_file) {
+        finishFileTarget(trailerWritten);
+    }
     if (m_networkStarted) {
         avformat_network_deinit();
         m_networkStarted = false;

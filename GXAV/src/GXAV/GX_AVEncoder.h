@@ -10,6 +10,7 @@
 #include "GX_AVBase.h"
 #include "GX_AVWriter.h"
 #include "GX_LiveOutput.h"
+#include "GX_FileOutput.h"
 #include "GX_MovieInfo.h"
 
 namespace GX {
@@ -67,8 +68,23 @@ public:
     // Bound on connecting to a network target in start().
     static constexpr int kConnectBoundMs = 10000;
 
+    // An .mp4 file is written in fragments of at most this long (microseconds), each flushed.
+    static constexpr int kFragmentUs = 1000000;
+
     explicit GX_AVEncoder(GX_AVEnum flags);
     ~GX_AVEncoder() override;
+
+    // A file target given by its full path, which may be longer than the record's save_path
+    // holds; before init(). overwrite: an existing file is replaced (else refused). A watch
+    // on the file system stops the recording (full_signal(-1, kLowSpace)) once less than
+    // reserveBytes are free.
+    void setFileTarget(const std::string& path, bool overwrite, int64_t reserveBytes);
+    // Why opening the file target failed (errno or a GX_FileOutput code); 0 otherwise.
+    int fileCause() const { return m_fileCause; }
+    // After uninit(): the file holds every packet and its trailer, and for an .mp4 is an
+    // ordinary indexed movie; fileProblem() says what went wrong otherwise.
+    bool fileComplete() const { return m_fileComplete; }
+    const std::string& fileProblem() const { return m_fileProblem; }
 
     // Builds the output context, streams and encoders; writes info->audio_frame_size. Throws
     // a std::string "@ ..." text on failure, leaving what was built for uninit().
@@ -133,6 +149,8 @@ private:
     void sendAudioFrames(bool flush);
     void receivePackets(GX_OutputStream& ost);
     void drain(GX_OutputStream& ost);
+    void openFileTarget();
+    void finishFileTarget(bool trailerWritten);
     static int interruptCallback(void* encoder);
     bool interruptRequested() const;
     // Builds the stream output from the streams made by init (live target: the stream alone
@@ -164,6 +182,14 @@ private:
     uint64_t m_videoSubmitted = 0;
     bool m_networkStarted = false;
     bool m_haveVideoPicture = false;
+
+    std::string m_fileTarget;  // empty: the record's save_path
+    bool m_overwrite = false;
+    int64_t m_reserveBytes = 0;
+    int m_fileCause = 0;
+    bool m_fileComplete = false;
+    std::string m_fileProblem;
+    std::unique_ptr<GX_FileOutput> m_file;  // outlives the format context that writes into it
 
     std::atomic<bool> m_interrupted{false};
     std::atomic<int64_t> m_deadlineUs{0};  // av_gettime_relative() bound; 0 = none

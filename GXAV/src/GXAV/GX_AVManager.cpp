@@ -76,8 +76,26 @@ GX_AVManager::~GX_AVManager() {
     }
 }
 
+void GX_AVManager::setFileTarget(const std::string& path, bool overwrite, int64_t reserveBytes) {
+    m_fileTarget = path;
+    m_overwrite = overwrite;
+    m_reserveBytes = reserveBytes;
+}
+
+int GX_AVManager::openCause() const {
+    return m_encoder ? m_encoder->fileCause() : 0;
+}
+
+bool GX_AVManager::fileComplete() const {
+    return m_encoder && m_encoder->fileComplete();
+}
+
+std::string GX_AVManager::fileProblem() const {
+    return m_encoder ? m_encoder->fileProblem() : std::string("not opened");
+}
+
 bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) {
-    if (!info->savePathTerminated()) {
+    if (m_fileTarget.empty() && !info->savePathTerminated()) {
         // Reading on would leave the field; recording to a cut name is no better.
         copyErrorText(errorText, errorTextSize, kUnterminatedPathText);
         return false;
@@ -87,6 +105,9 @@ bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) 
         return false;
     }
     m_encoder = std::make_unique<GX_AVEncoder>(static_cast<GX_AVEnum>(info->has_audio_video));
+    if (!m_fileTarget.empty()) {
+        m_encoder->setFileTarget(m_fileTarget, m_overwrite, m_reserveBytes);
+    }
     m_movieInfo = *info;
     const int channels = m_movieInfo.channels > 0 ? m_movieInfo.channels : 1;
     m_audioBuffer.assign(static_cast<size_t>(channels) * GX_AVEncoder::kAudioPieceBytesPerChannel,
@@ -171,7 +192,11 @@ int GX_AVManager::GX_Stop() {
     }
     requestStop();
     if (m_thread.joinable()) {
-        if (!waitThreadDone(kStopGraceMs)) {
+        if (!isRtmp()) {
+            // A file is finished whatever it takes: the writer drains what is queued (a slow
+            // disk only delays it), and the trailer makes the movie readable.
+            waitThreadDone(-1);
+        } else if (!waitThreadDone(kStopGraceMs)) {
             // Still inside the output (a stalled network write): make that I/O fail.
             if (m_encoder) {
                 m_encoder->interrupt();
@@ -192,6 +217,10 @@ int GX_AVManager::GX_Stop() {
 
 bool GX_AVManager::waitThreadDone(int ms) {
     std::unique_lock<std::mutex> lock(m_stateMutex);
+    if (ms < 0) {
+        m_stateCond.wait(lock, [this] { return m_threadDone; });
+        return true;
+    }
     return m_stateCond.wait_for(lock, std::chrono::milliseconds(ms),
                                 [this] { return m_threadDone; });
 }

@@ -81,12 +81,26 @@ public:
     // semantics, always NUL-terminated) when errorText is not null.
     bool open(GX_MovieInfo* info, char* errorText, int errorTextSize);
 
+    // A file target by its full path (any length), replacing the record's save_path; before
+    // open(). See GX_AVEncoder::setFileTarget.
+    void setFileTarget(const std::string& path, bool overwrite, int64_t reserveBytes);
+    // Why open() failed on the file target (errno or a GX_FileOutput code), else 0.
+    int openCause() const;
+    // After a GX_Stop that returned 1: the file target is complete (see GX_AVEncoder).
+    bool fileComplete() const;
+    std::string fileProblem() const;
+    // Stops taking frames and asks the encode thread to end, without waiting (any thread).
+    void GX_RequestStop() { requestStop(); }
+    // True once the encode thread has ended (or never ran), waiting up to ms.
+    bool encodeThreadEnded(int ms) { return waitThreadDone(ms); }
+
     // Clears pause and stop, lets both packet pools accept nodes again, starts the encode thread.
     void GX_Start();
     void GX_Pause();
     void GX_Resume();
     // 1 = stopped (thread ended, encoder released); 0 = the encode thread has not ended within
-    // kStopBoundMs, call again later.
+    // kStopBoundMs, call again later. A file target is never abandoned: its stop waits until
+    // the writer has written every packet and the trailer.
     int GX_Stop();
     // Neither paused nor stopped.
     bool is_Working() const;
@@ -172,6 +186,9 @@ private:
     void signalFull(int a, int b);
 
     std::unique_ptr<GX_AVEncoder> m_encoder;
+    std::string m_fileTarget;
+    bool m_overwrite = false;
+    int64_t m_reserveBytes = 0;
     GX_MovieInfo m_movieInfo;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};

@@ -221,7 +221,8 @@ void GX_AVWriter::fail(int err, const char* what) {
         return;  // the output was interrupted on purpose (a stop): nothing to report
     }
     std::fprintf(stderr, "GX_AVWriter: %s write failed: %s\n", what, avErrorText(err).c_str());
-    signal(-1, -1);
+    // The second figure names the cause when the system gave one (an errno), else -1.
+    signal(-1, err < 0 && err > -4096 ? AVUNERROR(err) : -1);
 }
 
 void GX_AVWriter::markFinished() {

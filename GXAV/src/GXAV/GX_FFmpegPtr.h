@@ -38,10 +38,11 @@ struct AvFreeDeleter {
     void operator()(void* p) const { av_free(p); }
 };
 // An output context together with its opened target (closed first, unless the format opens its
-// own).
+// own or the target belongs to the caller: custom I/O).
 struct OutputContextDeleter {
     void operator()(AVFormatContext* ctx) const {
-        if (ctx->oformat != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE)) {
+        if (ctx->oformat != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE) &&
+            !(ctx->flags & AVFMT_FLAG_CUSTOM_IO)) {
             avio_closep(&ctx->pb);
         }
         avformat_free_context(ctx);

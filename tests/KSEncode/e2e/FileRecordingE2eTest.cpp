@@ -182,28 +182,20 @@ protected:
     bool m_mounted = false;
 };
 
-TEST_F(FullDisk, FailureStopsTheRecordingThroughTheControlBar) {
+TEST_F(FullDisk, ADiskWithoutRoomForAMinuteIsRefusedAtTheStart) {
     RecordingSettings settings;
     settings.dir = m_dir;
-    settings.frameQuality = 1;  // a high fixed bit rate fills the disk in seconds
+    settings.frameQuality = 1;
     s_recorder->publish(settings);
     s_recorder->startScreen();
-    ASSERT_TRUE(s_recorder->startRecording());
-    const QString text = QStringLiteral("本地存盘: '帧率过高' 或 '写磁盘不稳定'");
-    ASSERT_TRUE(s_recorder->runUntil([&] {
-        return !s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR")).isEmpty();
-    })) << "the output never failed";
-    EXPECT_FALSE(s_recorder->recording()) << "the control bar stopped the recording";
-    EXPECT_GE(s_recorder->controlBarStops(), 1);
-    const QStringList sent = s_recorder->bus().messages();
-    const int stop = sent.indexOf(QStringLiteral("KSControlBar STOP"));
-    ASSERT_GE(stop, 0);
-    EXPECT_LT(stop, sent.indexOf(QStringLiteral("KSStateBar UPDATE_STATE")));
-    EXPECT_LT(sent.indexOf(QStringLiteral("KSStateBar UPDATE_STATE")),
-              sent.indexOf(QStringLiteral("TZMain ENCODE_ERROR")));
-    EXPECT_TRUE(s_recorder->texts(QStringLiteral("KSStateBar UPDATE_STATE")).contains(text));
-    EXPECT_TRUE(s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR")).contains(text));
-    EXPECT_TRUE(s_recorder->log().contains(QStringLiteral("end encode ... ")));
+    // 256 KiB cannot hold a minute at this rate: refused before anything is written, the disk
+    // named. (A disk that fills while recording: tests/main/FileSafetyTest.)
+    EXPECT_FALSE(s_recorder->startRecording());
+    const QStringList errors = s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("磁盘空间不足"))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(m_dir)) << errors.first().toStdString();
+    EXPECT_TRUE(QDir(m_dir).isEmpty());
 
     // The library is free again: the next recording opens and stops normally.
     s_recorder->stopScreen();

@@ -127,6 +127,9 @@ void LoadedRecorder::publish(const RecordingSettings& s) {
     c.setGlobalVar("VoiceControl/isSys", s.sys);
     c.setGlobalVar("VoiceControl/micValue", s.micValue);
     c.setGlobalVar("VoiceControl/sysValue", s.sysValue);
+    // The harness names its files and reads them back by that name: a file of an earlier case
+    // is replaced, not kept beside a numbered new one.
+    c.setGlobalVar("Encode/existing", QStringLiteral("overwrite"));
 }
 
 void LoadedRecorder::startScreen() {
@@ -146,8 +149,11 @@ bool LoadedRecorder::startRecording() {
 }
 
 void LoadedRecorder::stopRecording() {
-    if (m_recording.exchange(false))
+    if (m_recording.exchange(false)) {
         m_bus.send_msg("KSEncode", "STOP", nullptr);
+        // A file is finished on a thread of its own after the stop: the tests read it next.
+        m_bus.send_msg("KSEncode", "WAIT_FINISHED", nullptr);
+    }
 }
 
 void LoadedRecorder::runFor(int ms) {

@@ -1,4 +1,7 @@
 // The control messages, the stages Encode drives and the library's callbacks.
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -116,11 +119,32 @@ TEST_F(EncodeLifecycleTest, FailedInitTouchesNoStage) {
     EXPECT_EQ(m_video.m_dataCallback, nullptr);
 }
 
-TEST_F(EncodeLifecycleTest, TooLongTargetEndsInitBeforeTheLibraryOpens) {
-    publishFileSettings(QLatin1Char('/') + QString(200, QLatin1Char('d')));
+TEST_F(EncodeLifecycleTest, AFilePathLongerThanTheRecordFieldIsRecordedTo) {
+    // The record's field holds 127 bytes; the library takes the whole path beside it.
+    const QString folder = tempDir() + QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    publishFileSettings(folder);
+    EXPECT_TRUE(m_encode.recv_msg("INIT", nullptr));
+    EXPECT_TRUE(m_encode.filePath().startsWith(folder + QLatin1Char('/')));
+    EXPECT_FALSE(states().contains(QString::fromUtf8(Encode::kTargetTooLongText)));
+    m_encode.recv_msg("STOP", nullptr);
+}
+
+TEST_F(EncodeLifecycleTest, AnExistingFileGetsANumberedNeighbourOrIsRefused) {
+    publishFileSettings(tempDir());
+    QFile taken(tempDir() + QStringLiteral("/a.mp4"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("an earlier take");
+    taken.close();
+    // The GUI: the earlier take stays, the new one is "a (2).mp4".
+    EXPECT_TRUE(m_encode.recv_msg("INIT", nullptr));
+    EXPECT_EQ(m_encode.filePath(), tempDir() + QStringLiteral("/a (2).mp4"));
+    m_encode.recv_msg("STOP", nullptr);
+    // A script that named its file: refused with the reason, the file untouched.
+    set(Encode::kExistingVar, QStringLiteral("refuse"));
     EXPECT_FALSE(m_encode.recv_msg("INIT", nullptr));
-    EXPECT_TRUE(m_journal.isEmpty());
-    EXPECT_EQ(states(), QStringList{QString::fromUtf8(Encode::kTargetTooLongText)});
+    EXPECT_TRUE(m_common.globalVar(Encode::kStartProblemVar).toString().contains("exists already"));
+    EXPECT_EQ(QFileInfo(taken).size(), 15);
 }
 
 TEST_F(EncodeLifecycleTest, LibraryThatCannotOpenIsLogged) {

@@ -172,23 +172,24 @@ TEST_F(EncodeSettingsTest, TargetThatFillsTheFieldExactlyIsKept) {
 }
 
 // The folder, in UTF-8.
-class TooLongTargetTest : public EncodeFixture,
-                          public ::testing::WithParamInterface<std::string> {};
+class LongFileTargetTest : public EncodeFixture,
+                           public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(TooLongTargetTest, IsRefusedWithAnErrorAndAStatusText) {
-    publishFileSettings(QString::fromStdString(GetParam()));
+TEST_P(LongFileTargetTest, IsKeptWholeBesideTheRecordField) {
+    // A file path the field cannot hold goes to the library whole; the field stays empty rather
+    // than hold a cut name.
+    const QString dir = QString::fromStdString(GetParam());
+    publishFileSettings(dir);
     GX_MovieInfo info;
-    EXPECT_FALSE(m_encode.fillMovieInfo(info));
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(
-        errors().first().startsWith(QStringLiteral("ERROR|initGXAVInfo|save_path is too long")))
-        << errors().first().toStdString();
-    EXPECT_EQ(states(), QStringList{QString::fromUtf8(Encode::kTargetTooLongText)});
-    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(m_encode.fillMovieInfo(info));
+    EXPECT_EQ(m_encode.filePath(), dir + QStringLiteral("/a.mp4"));
+    EXPECT_STREQ(info.save_path, "");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(' ').toStdString();
+    EXPECT_TRUE(states().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Targets, TooLongTargetTest,
+    Targets, LongFileTargetTest,
     ::testing::Values(
         // One byte over the field.
         "/" + std::string(121, 'd'),
