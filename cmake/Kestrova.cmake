@@ -36,8 +36,10 @@ endfunction()
 
 # kestrova_export_interface_version(target [VERSION n])
 # Compiles into a plug-in library the interface version it is built against (exported beside its
-# factory); the host refuses a library of another version. Every plug-in gets it through
-# kestrova_add_plugin; an optional or fixture plug-in built with add_library calls this itself.
+# factory, a constant in the library's dynamic symbol table); the host reads it from the file
+# and refuses a library of another version, or without one, before loading it. Every plug-in
+# gets it through kestrova_add_plugin; an optional or fixture plug-in built with add_library
+# calls this itself.
 # VERSION builds a library of another version (tests only).
 function(kestrova_export_interface_version target)
     cmake_parse_arguments(V "" "VERSION" "" ${ARGN})

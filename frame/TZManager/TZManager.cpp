@@ -16,6 +16,7 @@
 #include "ILog.h"
 #include "IPlugin.h"
 #include "ISkinManager.h"
+#include "PluginFileVersion.h"
 #include "PluginInterfaceVersion.h"
 #include "TZFatal.h"
 #include "TZMain.h"
@@ -71,15 +72,24 @@ QList<IBase*> TZManager::load_dir(const QString& folder) {
 }
 
 IBase* TZManager::load_plugin(const QString& path) {
-    QLibrary library(absolute_path(path));
-    // The library stays loaded in every case: QLibrary does not unload on destruction.
-    if (!library.load())
+    const QString file = absolute_path(path);
+    // Decided from the file, before loading: the loader runs a library's static initialisers
+    // as it maps it, so a library built against other interfaces must never reach it.
+    const PluginFileVersion version = read_plugin_file_version(file);
+    if (version.kind == PluginFileVersion::Kind::Unreadable) {
+        qWarning("Kestrova: plug-in not loaded: %s is not a library this program can load (%s)",
+                 qUtf8Printable(file), qUtf8Printable(version.problem));
         return nullptr;
-    // Read, not called: a library built against other interfaces is never asked for anything.
-    const auto* version =
-        reinterpret_cast<const int*>(library.resolve(KS_INTERFACE_VERSION_SYMBOL));
-    if (!version || *version != KS_INTERFACE_VERSION) {
-        skip_plugin(path, version ? *version : 0);
+    }
+    if (version.kind == PluginFileVersion::Kind::NoVersion ||
+        version.version != KS_INTERFACE_VERSION) {
+        skip_plugin(path, version);
+        return nullptr;
+    }
+    QLibrary library(file);
+    // The library stays loaded in every case: QLibrary does not unload on destruction.
+    if (!library.load()) {
+        qWarning("Kestrova: plug-in not loaded: %s", qUtf8Printable(library.errorString()));
         return nullptr;
     }
     auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
@@ -107,10 +117,10 @@ IBase* TZManager::load_plugin(const QString& path) {
     return obj;
 }
 
-void TZManager::skip_plugin(const QString& path, int version) {
+void TZManager::skip_plugin(const QString& path, const PluginFileVersion& version) {
     const QString name = QFileInfo(path).completeBaseName();
     const QString line =
-        version == 0
+        version.kind == PluginFileVersion::Kind::NoVersion
             ? QStringLiteral("plug-in skipped: %1 (%2) exports no interface version; this program "
                              "needs version %3")
                   .arg(name, absolute_path(path))
@@ -118,7 +128,7 @@ void TZManager::skip_plugin(const QString& path, int version) {
             : QStringLiteral("plug-in skipped: %1 (%2) was built for interface version %3; this "
                              "program needs version %4")
                   .arg(name, absolute_path(path))
-                  .arg(version)
+                  .arg(version.version)
                   .arg(KS_INTERFACE_VERSION);
     // The log sinks are not ready while plug-ins load: stderr now, the log once it is.
     qWarning("Kestrova: %s", qUtf8Printable(line));

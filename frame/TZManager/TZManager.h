@@ -17,6 +17,7 @@ class ISkinManager;
 class QGraphicsView;
 class QWidget;
 class TZMain;
+struct PluginFileVersion;
 
 // Loads the plug-in libraries, keeps the registry of plug-in objects by bus name, hands every
 // plug-in its services, starts and releases them and routes bus messages.
@@ -56,8 +57,8 @@ public:
     const QMap<QString, IBase*>& plugins() const { return m_plugin_map; }
     const QMap<QString, QString>& plugin_paths() const { return m_path_map; }
 
-    // A library refused before anything in it was called: built against another version of the
-    // plug-in interfaces (or before versions were exported).
+    // A library refused from its file, before it was loaded: built against another version of
+    // the plug-in interfaces (or before versions were exported).
     struct SkippedPlugin {
         QString name;    // file name without ".so"
         QString reason;  // the log line
@@ -68,7 +69,7 @@ private:
     void load_core_plugins();
     QList<IBase*> load_dir(const QString& folder);
     IBase* load_plugin(const QString& path);
-    void skip_plugin(const QString& path, int version);
+    void skip_plugin(const QString& path, const PluginFileVersion& version);
     QList<IBase*> load_extra_plugins();
     void apply_staged_updates(QStringList& folders);
     void preload_libraries(const QString& folder);

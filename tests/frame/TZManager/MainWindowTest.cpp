@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
@@ -471,16 +472,22 @@ void install_mixed_versions(TestMain* main) {
 
 }  // namespace
 
-// A library built against other interfaces is refused before anything in it is called (no
-// factory call, no init, no message), the log and the user are told which one, and the rest of
-// the program starts: core modules and optional plug-ins alike.
+// A library built against other interfaces is refused from its file, before it is loaded (its
+// static initialisers never run; no factory call, no init, no message), the log and the user
+// are told which one, and the rest of the program starts: core modules and optional plug-ins
+// alike.
 TEST(MainWindow, PluginsOfAnotherInterfaceVersionAreSkippedAndTheRestRuns) {
     TestPluginTree tree;
     g_versionTree = &tree;
     tree.add("OtherInterfaceVersion", "kestrova", "KSExtra");
+    // The refused fixtures append to this file from their static initialisers.
+    const QString loadMarker = tree.data_dir() + "/refused-library-was-loaded";
+    qputenv("KESTROVA_FIXTURE_LOAD_MARKER", loadMarker.toUtf8());
     BoxRecorder boxes;
     Journal::clear();
     TestHost host(tree, install_mixed_versions);
+    qunsetenv("KESTROVA_FIXTURE_LOAD_MARKER");
+    EXPECT_FALSE(QFileInfo::exists(loadMarker));
     const auto& registered = host.main->manager()->plugins();
     EXPECT_TRUE(registered.contains("PKSGood"));
     EXPECT_TRUE(registered.contains("KSControlBar"));
