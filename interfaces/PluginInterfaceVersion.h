@@ -6,6 +6,6 @@
 // exports and refuses a library of another version before calling anything in it.
 #define KS_INTERFACE_VERSION 1
 
-// The exported symbol: a constant `int`, read by the host without running any code of the
-// library (only its static initialisers have run, as the loader runs them on dlopen).
+// The exported symbol: a constant `int`, read by the host from the library file before the
+// library is loaded, so no code of a refused library ever runs (not even its static initialisers).
 #define KS_INTERFACE_VERSION_SYMBOL "kestrova_plugin_interface_version"
