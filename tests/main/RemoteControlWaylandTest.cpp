@@ -1,13 +1,16 @@
 // The program running natively on the headless Wayland desktop (Sway, no GlobalShortcuts in
 // its portal): driven with --start-pause, --stop and --status as on X11, the movie read back
 // with ffprobe; its settings panel says that this desktop gives no global keys and names the
-// commands to bind instead.
+// commands to bind instead; the recording area is dragged with the desktop's mouse.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "MovieFile.h"
 #include "ProgramRun.h"
 #include "RemoteAnswer.h"
+#include "VirtualPointer.h"
 #include "WaylandDesktop.h"
 #include "gui_e2e/WidgetProbeClient.h"
 
@@ -175,6 +179,97 @@ TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
     const MovieFile movie = MovieFile::read(output);
     EXPECT_EQ(movie.videoCodec, "h264");
     EXPECT_GT(movie.seconds, 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the desktop put the program's window on view (Sway's tree; the test shows one at a
+// time): Qt on Wayland knows its widgets only relative to their window.
+QPoint windowOrigin(const QJsonObject& node, qint64 pid) {
+    if (node.value("pid").toInteger() == pid && node.value("visible").toBool()) {
+        const QJsonObject rect = node.value("rect").toObject();
+        const QJsonObject inner = node.value("window_rect").toObject();
+        return {rect.value("x").toInt() + inner.value("x").toInt(),
+                rect.value("y").toInt() + inner.value("y").toInt()};
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(children).toArray()) {
+            const QPoint found = windowOrigin(child.toObject(), pid);
+            if (found.x() >= 0)
+                return found;
+        }
+    }
+    return {-1, -1};
+}
+
+class AreaSelectionWaylandTest : public RemoteControlWaylandTest {
+protected:
+    // The top-left corner of the widget's window on the screen, or (-1, -1) while not shown.
+    QPoint originOf(const Widget& widget) const {
+        if (!widget.found())
+            return {-1, -1};
+        const QJsonObject tree =
+            QJsonDocument::fromJson(m_desktop.run("swaymsg", {"-t", "get_tree"}).toUtf8()).object();
+        return windowOrigin(tree, m_program.processId());
+    }
+    // The widget's centre on the screen, or (-1, -1) while it or its window is not shown.
+    QPoint onScreen(const QString& name) const {
+        const Widget widget = m_probe.find(name);
+        const QPoint origin = originOf(widget);
+        return origin.x() < 0 ? origin : origin + widget.center();
+    }
+    bool clickOn(const QString& name) {
+        QPoint at;
+        return waitFor([&] { return (at = onScreen(name)).x() >= 0; }) && m_pointer.click(at);
+    }
+    VirtualPointer m_pointer{m_desktop.environment()};
+};
+
+TEST_F(AreaSelectionWaylandTest, TheDraggedAreaIsRecordedThroughThePortal) {
+    ASSERT_TRUE(m_pointer.problem().isEmpty()) << qPrintable(m_pointer.problem());
+    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+    // The moving counter is full screen and would cover the program's window: Sway tiles the
+    // two side by side once it is not.
+    m_desktop.run("swaymsg", {"[title=\"^ks_moving_counter$\"]", "fullscreen", "disable"});
+    ASSERT_TRUE(clickOn("tb_screenshot")) << "no area button on the screen";
+    ASSERT_TRUE(waitFor([this] { return m_probe.find("Selector").found(); }))
+        << "no selection window" << qPrintable(errorText());
+    // The selector covers the screen (the window's origin is the screen's), its first
+    // selection 100 pixels in from the top-left and 350 pixels smaller than the screen.
+    ASSERT_EQ(m_probe.find("Selector").rect.size(), QSize(1920, 1080));
+    ASSERT_TRUE(waitFor([&] { return originOf(m_probe.find("Selector")) == QPoint(0, 0); }))
+        << "the selector is not full screen";
+    const QRect dragged(300, 200, 401, 301);
+    ASSERT_TRUE(m_pointer.drag({100, 100}, dragged.topLeft()));
+    const QPoint bottomRight = dragged.topLeft() + QPoint(dragged.width(), dragged.height());
+    ASSERT_TRUE(m_pointer.drag({1670, 830}, bottomRight));
+    // The confirm button sits by the selection's corner once the drag has moved it there.
+    ASSERT_TRUE(waitFor([&] {
+        const Widget ok = m_probe.find("toolButton_ok");
+        return ok.found() && ok.rect.right() <= bottomRight.x();
+    })) << "the selection did not follow the drag";
+    ASSERT_TRUE(clickOn("toolButton_ok"));
+    ASSERT_TRUE(waitFor([this] { return !m_probe.find("Selector").found(); }))
+        << "the selection was not taken";
+
+    ProgramRun run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString output = RemoteAnswer::output(run.out);
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000))
+        << qPrintable(status());
+    run = remote("--stop");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const MovieFile movie = MovieFile::read(output);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    // The program's rounding: width to the nearest multiple of 32, height up to even.
+    EXPECT_EQ(movie.width, 416);
+    EXPECT_EQ(movie.height, 302);
+    EXPECT_EQ(QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+                  .value("AreaItem/SelectRect")
+                  .toRect(),
+              QRect(300, 200, 416, 302));
 }
 
 }  // namespace
