@@ -186,39 +186,45 @@ TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
 namespace {
 
 // Where the desktop put the program's window on view (Sway's tree; the test shows one at a
-// time): Qt on Wayland knows its widgets only relative to their window.
-QPoint windowOrigin(const QJsonObject& node, qint64 pid) {
+// time), or an empty rectangle: Qt on Wayland knows its widgets only relative to their window.
+QRect windowOnScreen(const QJsonObject& node, qint64 pid) {
     if (node.value("pid").toInteger() == pid && node.value("visible").toBool()) {
         const QJsonObject rect = node.value("rect").toObject();
         const QJsonObject inner = node.value("window_rect").toObject();
         return {rect.value("x").toInt() + inner.value("x").toInt(),
-                rect.value("y").toInt() + inner.value("y").toInt()};
+                rect.value("y").toInt() + inner.value("y").toInt(), inner.value("width").toInt(),
+                inner.value("height").toInt()};
     }
     for (const char* children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue& child : node.value(children).toArray()) {
-            const QPoint found = windowOrigin(child.toObject(), pid);
-            if (found.x() >= 0)
+            const QRect found = windowOnScreen(child.toObject(), pid);
+            if (!found.isEmpty())
                 return found;
         }
     }
-    return {-1, -1};
+    return {};
 }
 
-class AreaSelectionWaylandTest : public RemoteControlWaylandTest {
+// The program on the desktop's screen, driven with the desktop's mouse.
+class PointerWaylandTest : public RemoteControlWaylandTest {
 protected:
-    // The top-left corner of the widget's window on the screen, or (-1, -1) while not shown.
-    QPoint originOf(const Widget& widget) const {
-        if (!widget.found())
-            return {-1, -1};
+    void SetUp() override {
+        ASSERT_TRUE(m_pointer.problem().isEmpty()) << qPrintable(m_pointer.problem());
+        RemoteControlWaylandTest::SetUp();
+        ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+        // The moving counter is full screen and would cover the program's window.
+        m_desktop.run("swaymsg", {"[title=\"^ks_moving_counter$\"]", "fullscreen", "disable"});
+    }
+    QRect programWindow() const {
         const QJsonObject tree =
             QJsonDocument::fromJson(m_desktop.run("swaymsg", {"-t", "get_tree"}).toUtf8()).object();
-        return windowOrigin(tree, m_program.processId());
+        return windowOnScreen(tree, m_program.processId());
     }
     // The widget's centre on the screen, or (-1, -1) while it or its window is not shown.
     QPoint onScreen(const QString& name) const {
         const Widget widget = m_probe.find(name);
-        const QPoint origin = originOf(widget);
-        return origin.x() < 0 ? origin : origin + widget.center();
+        const QRect window = widget.found() ? programWindow() : QRect();
+        return window.isEmpty() ? QPoint(-1, -1) : window.topLeft() + widget.center();
     }
     bool clickOn(const QString& name) {
         QPoint at;
@@ -227,19 +233,16 @@ protected:
     VirtualPointer m_pointer{m_desktop.environment()};
 };
 
+class AreaSelectionWaylandTest : public PointerWaylandTest {};
+
 TEST_F(AreaSelectionWaylandTest, TheDraggedAreaIsRecordedThroughThePortal) {
-    ASSERT_TRUE(m_pointer.problem().isEmpty()) << qPrintable(m_pointer.problem());
-    ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
-    // The moving counter is full screen and would cover the program's window: Sway tiles the
-    // two side by side once it is not.
-    m_desktop.run("swaymsg", {"[title=\"^ks_moving_counter$\"]", "fullscreen", "disable"});
     ASSERT_TRUE(clickOn("tb_screenshot")) << "no area button on the screen";
     ASSERT_TRUE(waitFor([this] { return m_probe.find("Selector").found(); }))
         << "no selection window" << qPrintable(errorText());
     // The selector covers the screen (the window's origin is the screen's), its first
     // selection 100 pixels in from the top-left and 350 pixels smaller than the screen.
     ASSERT_EQ(m_probe.find("Selector").rect.size(), QSize(1920, 1080));
-    ASSERT_TRUE(waitFor([&] { return originOf(m_probe.find("Selector")) == QPoint(0, 0); }))
+    ASSERT_TRUE(waitFor([&] { return programWindow() == QRect(0, 0, 1920, 1080); }))
         << "the selector is not full screen";
     const QRect dragged(300, 200, 401, 301);
     ASSERT_TRUE(m_pointer.drag({100, 100}, dragged.topLeft()));
@@ -272,4 +275,32 @@ TEST_F(AreaSelectionWaylandTest, TheDraggedAreaIsRecordedThroughThePortal) {
               QRect(300, 200, 416, 302));
 }
 
+// Mini mode floats at its size where Sway puts it; its title bar, dragged, moves it: the skin
+// hands the drag to the desktop, since a Wayland window cannot place itself.
+class MiniWindowDragWaylandTest : public PointerWaylandTest {
+protected:
+    void SetUp() override {
+        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+            .setValue("MiniMode", true);
+        PointerWaylandTest::SetUp();
+    }
+};
+
+TEST_F(MiniWindowDragWaylandTest, TheTitleBarMovesTheWindow) {
+    QRect before;
+    // Mini mode's width; Sway may give the window a few lines more than it asked for.
+    ASSERT_TRUE(waitFor([&] { return (before = programWindow()).width() == 760; }))
+        << "no mini window on the screen";
+    const QPoint grip = before.topLeft() + QPoint(300, 15);  // on the bar, off its buttons
+    ASSERT_TRUE(m_pointer.drag(grip, grip + QPoint(-240, 160)));
+    QRect after;
+    waitFor([&] { return (after = programWindow()).topLeft() != before.topLeft(); }, 5000);
+    // The desktop moves it from the first step of the drag on.
+    EXPECT_NEAR(after.left() - before.left(), -240, 40) << "the window did not follow the bar";
+    EXPECT_NEAR(after.top() - before.top(), 160, 40);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
 }  // namespace
+
