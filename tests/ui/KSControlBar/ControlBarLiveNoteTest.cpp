@@ -45,7 +45,7 @@ void walk(BarHarness& h, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act(h);
-        EXPECT_EQ(h.state_text(), step.stateText);
+        EXPECT_EQ(h.state_text().toStdString(), step.stateText.toStdString());
     }
 }
 
