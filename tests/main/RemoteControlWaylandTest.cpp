@@ -68,6 +68,11 @@ protected:
     }
 
     QString dataHome() const { return m_files.filePath("data"); }
+    // The program starts in mini mode, as a user left it.
+    void seedMiniMode() const {
+        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+            .setValue("MiniMode", true);
+    }
     ProgramRun remote(const QString& option) const {
         QProcessEnvironment environment = m_desktop.environment();
         environment.remove("WAYLAND_DISPLAY");
@@ -152,8 +157,7 @@ TEST_F(RemoteControlWaylandTest, WithTheProgramGoneTheCommandsSayNothingRuns) {
 class MiniModeOnWaylandTest : public RemoteControlWaylandTest {
 protected:
     void SetUp() override {
-        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
-            .setValue("MiniMode", true);
+        seedMiniMode();
         RemoteControlWaylandTest::SetUp();
     }
 };
@@ -280,8 +284,7 @@ TEST_F(AreaSelectionWaylandTest, TheDraggedAreaIsRecordedThroughThePortal) {
 class MiniWindowDragWaylandTest : public PointerWaylandTest {
 protected:
     void SetUp() override {
-        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
-            .setValue("MiniMode", true);
+        seedMiniMode();
         PointerWaylandTest::SetUp();
     }
 };
