@@ -676,13 +676,14 @@ int Encode::retrySeconds() const {
     return ok && seconds >= 0 ? seconds : kDefaultStreamRetrySeconds;
 }
 
-void Encode::postLiveState(const QString& text) {
+void Encode::postLiveState(const QString& text, const char* barMessage) {
     if (m_log)
         m_log->log_l("INFOR", __FILE__, "cbFuncFullSignal", __LINE__, "live: %s",
                      text.toUtf8().constData());
-    m_relay->post([this, text] {
+    m_relay->post([this, text, barMessage] {
         QByteArray utf8 = text.toUtf8();
         send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
+        send_msg("KSControlBar", barMessage, utf8.data());
     });
 }
 
@@ -699,7 +700,7 @@ bool Encode::reportLiveEvent(int a, int b) {
         if (m_common)
             m_common->setGlobalVar(kLiveReconnectsVar,
                                    m_common->globalVar(kLiveReconnectsVar).toInt() + 1);
-        postLiveState(QCoreApplication::translate("Encode", "直播已重新连接"));
+        postLiveState(QCoreApplication::translate("Encode", "直播已重新连接"), "LIVE_RECONNECTED");
         return true;
     case GX_LIVE_NEVER_STARTED:
         // The (-1, -1) that follows on this thread ends the recording with this text.

@@ -126,8 +126,9 @@ private:
     void reportOutputFailure(const QString& text);
     // The stream's events (GX_LiveSignal codes): state text and log line; true when a was one.
     bool reportLiveEvent(int a, int b);
-    // A state text and log line for the stream, posted to the owner thread.
-    void postLiveState(const QString& text);
+    // A state text and log line for the stream, posted to the owner thread; the control bar is
+    // told too and keeps it beside its own texts: barMessage is "LIVE_WARNING" (lasts until the stream is back) or "LIVE_RECONNECTED".
+    void postLiveState(const QString& text, const char* barMessage = "LIVE_WARNING");
     int retrySeconds() const;
 
     OwnerThreadRelay* m_relay;  // never deleted while a recording may call back

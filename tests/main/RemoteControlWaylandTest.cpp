@@ -1,13 +1,16 @@
 // The program running natively on the headless Wayland desktop (Sway, no GlobalShortcuts in
 // its portal): driven with --start-pause, --stop and --status as on X11, the movie read back
 // with ffprobe; its settings panel says that this desktop gives no global keys and names the
-// commands to bind instead.
+// commands to bind instead; the recording area is dragged with the desktop's mouse.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "MovieFile.h"
 #include "ProgramRun.h"
 #include "RemoteAnswer.h"
+#include "VirtualPointer.h"
 #include "WaylandDesktop.h"
 #include "gui_e2e/WidgetProbeClient.h"
 
@@ -64,6 +68,11 @@ protected:
     }
 
     QString dataHome() const { return m_files.filePath("data"); }
+    // The program starts in mini mode, as a user left it.
+    void seedMiniMode() const {
+        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+            .setValue("MiniMode", true);
+    }
     ProgramRun remote(const QString& option) const {
         QProcessEnvironment environment = m_desktop.environment();
         environment.remove("WAYLAND_DISPLAY");
@@ -148,8 +157,7 @@ TEST_F(RemoteControlWaylandTest, WithTheProgramGoneTheCommandsSayNothingRuns) {
 class MiniModeOnWaylandTest : public RemoteControlWaylandTest {
 protected:
     void SetUp() override {
-        QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
-            .setValue("MiniMode", true);
+        seedMiniMode();
         RemoteControlWaylandTest::SetUp();
     }
 };
@@ -180,3 +188,124 @@ TEST_F(MiniModeOnWaylandTest, ComesBackInMiniModeAndRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the desktop put the program's window on view (Sway's tree; the test shows one at a
+// time), or an empty rectangle: Qt on Wayland knows its widgets only relative to their window.
+QRect windowOnScreen(const QJsonObject& node, qint64 pid) {
+    if (node.value("pid").toInteger() == pid && node.value("visible").toBool()) {
+        const QJsonObject rect = node.value("rect").toObject();
+        const QJsonObject inner = node.value("window_rect").toObject();
+        return {rect.value("x").toInt() + inner.value("x").toInt(),
+                rect.value("y").toInt() + inner.value("y").toInt(), inner.value("width").toInt(),
+                inner.value("height").toInt()};
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(children).toArray()) {
+            const QRect found = windowOnScreen(child.toObject(), pid);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+// The program on the desktop's screen, driven with the desktop's mouse.
+class PointerWaylandTest : public RemoteControlWaylandTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_pointer.problem().isEmpty()) << qPrintable(m_pointer.problem());
+        RemoteControlWaylandTest::SetUp();
+        ASSERT_TRUE(waitFor([this] { return status() == "idle"; }, kLaunchMs));
+        // The moving counter is full screen and would cover the program's window.
+        m_desktop.run("swaymsg", {"[title=\"^ks_moving_counter$\"]", "fullscreen", "disable"});
+    }
+    QRect programWindow() const {
+        const QJsonObject tree =
+            QJsonDocument::fromJson(m_desktop.run("swaymsg", {"-t", "get_tree"}).toUtf8()).object();
+        return windowOnScreen(tree, m_program.processId());
+    }
+    // The widget's centre on the screen, or (-1, -1) while it or its window is not shown.
+    QPoint onScreen(const QString& name) const {
+        const Widget widget = m_probe.find(name);
+        const QRect window = widget.found() ? programWindow() : QRect();
+        return window.isEmpty() ? QPoint(-1, -1) : window.topLeft() + widget.center();
+    }
+    bool clickOn(const QString& name) {
+        QPoint at;
+        return waitFor([&] { return (at = onScreen(name)).x() >= 0; }) && m_pointer.click(at);
+    }
+    VirtualPointer m_pointer{m_desktop.environment()};
+};
+
+class AreaSelectionWaylandTest : public PointerWaylandTest {};
+
+TEST_F(AreaSelectionWaylandTest, TheDraggedAreaIsRecordedThroughThePortal) {
+    ASSERT_TRUE(clickOn("tb_screenshot")) << "no area button on the screen";
+    ASSERT_TRUE(waitFor([this] { return m_probe.find("Selector").found(); }))
+        << "no selection window" << qPrintable(errorText());
+    // The selector covers the screen (the window's origin is the screen's), its first
+    // selection 100 pixels in from the top-left and 350 pixels smaller than the screen.
+    ASSERT_EQ(m_probe.find("Selector").rect.size(), QSize(1920, 1080));
+    ASSERT_TRUE(waitFor([&] { return programWindow() == QRect(0, 0, 1920, 1080); }))
+        << "the selector is not full screen";
+    const QRect dragged(300, 200, 401, 301);
+    ASSERT_TRUE(m_pointer.drag({100, 100}, dragged.topLeft()));
+    const QPoint bottomRight = dragged.topLeft() + QPoint(dragged.width(), dragged.height());
+    ASSERT_TRUE(m_pointer.drag({1670, 830}, bottomRight));
+    // The confirm button sits by the selection's corner once the drag has moved it there.
+    ASSERT_TRUE(waitFor([&] {
+        const Widget ok = m_probe.find("toolButton_ok");
+        return ok.found() && ok.rect.right() <= bottomRight.x();
+    })) << "the selection did not follow the drag";
+    ASSERT_TRUE(clickOn("toolButton_ok"));
+    ASSERT_TRUE(waitFor([this] { return !m_probe.find("Selector").found(); }))
+        << "the selection was not taken";
+
+    ProgramRun run = remote("--start-pause");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString output = RemoteAnswer::output(run.out);
+    ASSERT_TRUE(waitFor([this] { return RemoteAnswer::seconds(status()) >= 2; }, 60000))
+        << qPrintable(status());
+    run = remote("--stop");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const MovieFile movie = MovieFile::read(output);
+    EXPECT_EQ(movie.videoCodec, "h264");
+    // The program's rounding: width to the nearest multiple of 32, height up to even.
+    EXPECT_EQ(movie.width, 416);
+    EXPECT_EQ(movie.height, 302);
+    EXPECT_EQ(QSettings(dataHome() + "/Kestrova/Kestrova3.5.6.ini", QSettings::IniFormat)
+                  .value("AreaItem/SelectRect")
+                  .toRect(),
+              QRect(300, 200, 416, 302));
+}
+
+// Mini mode floats at its size where Sway puts it; its title bar, dragged, moves it: the skin
+// hands the drag to the desktop, since a Wayland window cannot place itself.
+class MiniWindowDragWaylandTest : public PointerWaylandTest {
+protected:
+    void SetUp() override {
+        seedMiniMode();
+        PointerWaylandTest::SetUp();
+    }
+};
+
+TEST_F(MiniWindowDragWaylandTest, TheTitleBarMovesTheWindow) {
+    QRect before;
+    // Mini mode's width; Sway may give the window a few lines more than it asked for.
+    ASSERT_TRUE(waitFor([&] { return (before = programWindow()).width() == 760; }))
+        << "no mini window on the screen";
+    const QPoint grip = before.topLeft() + QPoint(300, 15);  // on the bar, off its buttons
+    ASSERT_TRUE(m_pointer.drag(grip, grip + QPoint(-240, 160)));
+    QRect after;
+    waitFor([&] { return (after = programWindow()).topLeft() != before.topLeft(); }, 5000);
+    // The desktop moves it from the first step of the drag on.
+    EXPECT_NEAR(after.left() - before.left(), -240, 40) << "the window did not follow the bar";
+    EXPECT_NEAR(after.top() - before.top(), 160, 40);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+}  // namespace
+

@@ -121,6 +121,12 @@ int ControlBar::recv_msg(const char* msg, void* payload) {
         ui->cb_live->setChecked(false);
         ui->cb_local->setChecked(true);
     }
+    if ((name == "LIVE_WARNING" || name == "LIVE_RECONNECTED") && payload) {
+        // The encoder sends from its owner thread; the note and the texts belong to the GUI.
+        const QString text = QString::fromUtf8(static_cast<const char*>(payload));
+        const bool recovered = name == "LIVE_RECONNECTED";
+        QMetaObject::invokeMethod(this, [this, text, recovered] { on_live_note(text, recovered); });
+    }
     if (name == "SHOW_MINIMODE")
         ui->cb_pre->hide();
     if (name == "SHOW_WINDOWMODE")
@@ -261,6 +267,8 @@ void ControlBar::slot_stop() {
 void ControlBar::slot_rec_timer(int seconds) {
     const QByteArray text = elapsedText(seconds).toUtf8();
     send_msg("KSStateBar", "UPDATE_TIMER", const_cast<char*>(text.constData()));
+    if (m_liveNote.tick() && m_state != Idle)
+        show_state(m_runningText);
 }
 
 void ControlBar::slot_down_timer(int seconds) {
@@ -268,7 +276,7 @@ void ControlBar::slot_down_timer(int seconds) {
         slot_stop();
         return;
     }
-    send_state(tr("剩下时间：") + elapsedText(seconds));
+    show_state(tr("剩下时间：") + elapsedText(seconds));
 }
 
 void ControlBar::slot_delay_exit() {
@@ -286,6 +294,7 @@ void ControlBar::refresh_ui() {
         ui->tb_stop->setEnabled(false);
         send_msg("KSSettingWidget", "UPDATE_FILE_NAME", nullptr);
         enable_choices(true);
+        m_liveNote.clear();
         text = tr("已经准备就绪...");
         if (!m_failure.isEmpty()) {
             text = m_failure;
@@ -314,7 +323,10 @@ void ControlBar::refresh_ui() {
         text = tr("处于暂停中...");
         break;
     }
-    send_state(text);
+    if (m_state == Idle)
+        send_state(text);
+    else
+        show_state(text);
 }
 
 void ControlBar::set_tray(const char* startPauseIcon, const char* trayIcon, bool canStop) {
@@ -442,6 +454,22 @@ void ControlBar::write_cfg() {
 void ControlBar::send_state(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     send_msg("KSStateBar", "UPDATE_STATE", const_cast<char*>(utf8.constData()));
+}
+
+void ControlBar::show_state(const QString& text) {
+    m_runningText = text;
+    send_state(m_liveNote.beside(text));
+}
+
+void ControlBar::on_live_note(const QString& text, bool recovered) {
+    // A note that comes after the stop (queued from the encoder's last moments) is stale.
+    if (m_state == Idle)
+        return;
+    if (recovered)
+        m_liveNote.recovered(text);
+    else
+        m_liveNote.warn(text);
+    show_state(m_runningText);
 }
 
 void ControlBar::enable_choices(bool on) {

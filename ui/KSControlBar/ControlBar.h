@@ -6,6 +6,7 @@
 
 #include "CountTimer.h"
 #include "IBase.h"
+#include "LiveNote.h"
 
 class QAction;
 class QMenu;
@@ -87,6 +88,10 @@ private:
     void read_cfg();
     void write_cfg();
     void send_state(const QString& text);
+    // A state text of a running recording: kept, and shown with the live output's note beside.
+    void show_state(const QString& text);
+    // The live output reported a warning (lasting) or its recovery (shown for a few seconds).
+    void on_live_note(const QString& text, bool recovered);
     void enable_choices(bool on);
     QVariant global(const char* name) const;
     void set_global(const char* name, const QVariant& value);
@@ -109,4 +114,8 @@ private:
     // The last start reached the encoder: only then does the idle bar name a saved folder (a
     // count-down cancelled by a stop saved nothing).
     bool m_recorded;
+    // The live output's reconnects, shown beside the bar's own texts until they are over; the
+    // remaining-time tick would otherwise overwrite them every second.
+    LiveNote m_liveNote;
+    QString m_runningText;
 };

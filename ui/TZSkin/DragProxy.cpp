@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "DesktopMoves.h"
+
 DragProxy::DragProxy(QWidget* target) : QObject(target), m_target(target) {
     m_target->installEventFilter(this);
     setDragAble(true);
@@ -95,7 +97,41 @@ bool DragProxy::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+namespace {
+
+Qt::Edges edgesOf(int region) {
+    switch (region) {
+        case DragProxy::TopEdge:
+            return Qt::TopEdge;
+        case DragProxy::TopRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case DragProxy::RightEdge:
+            return Qt::RightEdge;
+        case DragProxy::BottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+        case DragProxy::BottomEdge:
+            return Qt::BottomEdge;
+        case DragProxy::BottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case DragProxy::LeftEdge:
+            return Qt::LeftEdge;
+        case DragProxy::TopLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 void DragProxy::onPress(const QPoint& globalPos, const QPoint& localPos) {
+    if (DesktopMoves::active()) {
+        // The window cannot place itself here: the desktop resizes it with the pointer.
+        const Qt::Edges edges = edgesOf(HitTest(localPos));
+        if (edges)
+            DesktopMoves::startResize(m_target, edges);
+        return;
+    }
     m_dragging = true;
     m_pressedRegion = HitTest(localPos);
     m_pressPos = globalPos;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "DesktopMoves.h"
 #include "SkinWidget.h"
 
 HeadProxy::HeadProxy(SkinWidget* window) : QWidget(window), m_window(window) {
@@ -108,6 +109,10 @@ void HeadProxy::mouseMoveEvent(QMouseEvent* event) {
     if (!m_pressed)
         return;
     const QPoint global = event->globalPosition().toPoint();
+    if (DesktopMoves::active()) {
+        handOverMove();
+        return;
+    }
     if (!m_window->isMaximizedSkin()) {
         m_maxMoveCount = 0;
         m_window->move(global - m_dragOffset);
@@ -126,6 +131,20 @@ void HeadProxy::mouseReleaseEvent(QMouseEvent*) {
 void HeadProxy::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_dblClickMax)
         adjust_window();
+}
+
+void HeadProxy::handOverMove() {
+    // Started on the first move, not on the press, so that a double click still maximises.
+    if (m_window->isMaximizedSkin()) {
+        if (++m_maxMoveCount < kRestoreAfterMoves)
+            return;
+        adjust_window();
+    }
+    m_maxMoveCount = 0;
+    // The desktop follows the pointer until the button goes up; the release may never reach
+    // this bar, so the drag ends here.
+    m_pressed = false;
+    DesktopMoves::startMove(m_window);
 }
 
 void HeadProxy::move_adjust(const QPoint& globalPos) {

@@ -47,6 +47,9 @@ protected:
 
 private:
     QToolButton* makeButton(const char* icon);
+    // Where the desktop moves windows (Wayland): asks it to move this one with the pointer,
+    // restoring a maximised window first on the tenth move as on X11.
+    void handOverMove();
     // Restores a maximised window under the pointer at the top of the desktop and lets the
     // drag go on from there.
     void move_adjust(const QPoint& globalPos);

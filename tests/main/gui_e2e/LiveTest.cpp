@@ -2,6 +2,8 @@
 // malformed address is refused with the "提示" box; a good one reaches nginx-rtmp, whose
 // recording of the stream is read back with ffprobe.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <cstdio>
@@ -84,6 +86,45 @@ TEST_F(LiveTest, StreamsToAnRtmpServer) {
     EXPECT_EQ(movie.height, 1080);
     EXPECT_GT(movie.seconds, 1.5);
     std::printf("streamed: %.2f s received by nginx\n", movie.seconds);
+}
+
+// A timed recording (its remaining time rewrites the state text every second) streams to a
+// server that stalls: the reconnect stays on the bar beside the time while the server is
+// stopped, and once it runs again the bar says the stream is back.
+TEST_F(LiveTest, AReconnectStaysOnTheBarWhileTheTimeRuns) {
+    RtmpServer server;
+    ASSERT_TRUE(server.running()) << "nginx-rtmp did not start";
+    program().seed("SettingWidget/delay", 1);
+    ASSERT_TRUE(launch()) << qPrintable(program().errorText());
+    ASSERT_TRUE(chooseLive(server.url(), "stall"));
+    ASSERT_TRUE(click("cb_timer") && waitFor([this] { return widget("cb_timer").checked; }));
+    ASSERT_TRUE(closeWindow("设置"));
+
+    ASSERT_TRUE(click("tb_start_pause"));
+    ASSERT_TRUE(waitFor([this] { return isRecording(); })) << qPrintable(barState());
+    ASSERT_TRUE(waitForElapsed(2)) << qPrintable(barState());
+    const qint64 worker = server.workerPid();
+    ASSERT_GT(worker, 0);
+    ::kill(static_cast<pid_t>(worker), SIGSTOP);
+    const auto reconnecting = [this] {
+        const QString text = stateText();
+        return text.startsWith("剩下时间：") && text.contains("重新连接...");
+    };
+    const bool noticed = waitFor(reconnecting);
+    // Three more seconds of remaining time later, it is still there.
+    const int then = elapsedSeconds();
+    const bool ticked = waitForElapsed(then + 3);
+    const bool stays = reconnecting();
+    const QString seen = stateText();
+    ::kill(static_cast<pid_t>(worker), SIGCONT);
+    EXPECT_TRUE(noticed) << qPrintable(stateText());
+    EXPECT_TRUE(ticked) << qPrintable(barState());
+    EXPECT_TRUE(stays) << qPrintable(seen);
+    EXPECT_TRUE(waitFor([this] { return stateText().contains("直播已重新连接"); }, 60000))
+        << qPrintable(stateText());
+    ASSERT_TRUE(click("tb_stop"));
+    ASSERT_TRUE(waitFor([this] { return isIdle(); })) << qPrintable(barState());
+    server.stop();
 }
 
 // Both ticked: one recording is streamed and saved; the bar names the folder afterwards.
