@@ -129,6 +129,12 @@ TEST_P(FullOutput, WriteFailureIsReportedOnceAndLaterPacketsFailFast) {
     }
     GX_MovieInfo info = makeMovieInfo(path, m_format, &m_signals);
     info.format_short_name = "flv";  // /dev/full has no extension to go by
+    if (!GetParam().tmpfs) {
+        // A device is no file to record to: refused when the recording opens, with its cause.
+        ASSERT_EQ(init(info), 0);
+        EXPECT_NE(lastError().find("not a regular file"), std::string::npos) << lastError();
+        return;
+    }
     ASSERT_EQ(init(info), 1) << lastError();
     GXAV_Start(nullptr, 0);
     m_feeder.start();

@@ -8,7 +8,7 @@ void SignalLog::callback(int a, int b, void* log) {
     auto* self = static_cast<SignalLog*>(log);
     {
         std::lock_guard<std::mutex> guard(self->m_mutex);
-        if (a == -1 && b == -1) {
+        if (a == -1 && (b == -1 || b > 0)) {  // a failure, with its errno where it is known
             ++self->m_failures;
         } else if (a == -2 && b == -2) {
             ++self->m_sizeSignals;

@@ -77,6 +77,12 @@ protected:
         testing::internal::GetCapturedStdout();
         return started && m_encode.recv_msg("START", nullptr);
     }
+    // A file is finished off the owner thread; its end is reported there once it is.
+    void waitForTheFile() {
+        QCoreApplication::processEvents();
+        m_encode.recv_msg("WAIT_FINISHED", nullptr);
+        QCoreApplication::processEvents();
+    }
 
     QList<RecordingEnd> m_ends;
 };
@@ -92,6 +98,7 @@ TEST_F(RecordingEndTest, AStoppedRecordingIsReportedOnceAsSaved) {
     m_encode.recv_msg("RESUME", nullptr);
     m_encode.recv_msg("STOP", nullptr);
     m_encode.recv_msg("STOP", nullptr);
+    waitForTheFile();
     ASSERT_EQ(m_ends.size(), 1);
     EXPECT_EQ(m_ends[0].target, tempDir() + QStringLiteral("/a.mp4"));
     EXPECT_FALSE(m_ends[0].live);
@@ -103,7 +110,7 @@ TEST_F(RecordingEndTest, AnOutputFailureIsReportedWithItsText) {
     ASSERT_TRUE(start());
     std::thread writer([this] { Encode::cbFuncFullSignal(-1, -1, &m_encode); });
     writer.join();
-    QCoreApplication::processEvents();
+    waitForTheFile();
     ASSERT_EQ(m_ends.size(), 1);
     EXPECT_EQ(m_ends[0].failure, QStringLiteral("本地存盘: '帧率过高' 或 '写磁盘不稳定'"));
     EXPECT_EQ(m_ends[0].target, tempDir() + QStringLiteral("/a.mp4"));
