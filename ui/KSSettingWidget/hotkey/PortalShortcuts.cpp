@@ -179,7 +179,7 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results) {
         return;
     }
     if (m_step == Step::Creating) {
-        // The specification gives the handle as a string; some portals send an object path.
+        // The portal documentation gives the handle as a string; some portals send an object path.
         const QVariant handle = results.value(QStringLiteral("session_handle"));
         m_session = handle.canConvert<QDBusObjectPath>() && handle.userType() != QMetaType::QString
                         ? handle.value<QDBusObjectPath>().path()

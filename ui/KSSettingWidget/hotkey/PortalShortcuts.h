@@ -28,7 +28,7 @@ public:
     // Starts the look-up and, when the interface is there, the binding.
     void start(const QKeySequence& startPause, const QKeySequence& stop);
 
-    // "CTRL+F1" for Ctrl+F1: the trigger notation of the shortcuts specification.
+    // "CTRL+F1" for Ctrl+F1: the trigger notation of the XDG shortcuts standard.
     static QString trigger(const QKeySequence& sequence);
 
 signals:
