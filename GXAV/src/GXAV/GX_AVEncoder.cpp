@@ -366,8 +366,11 @@ void GX_AVEncoder::openFileTarget() {
     if (isMp4Path(path)) {
         // Fragments of at most a second, each complete on its own: a kill or a power cut loses
         // at most the last one. The index of an ordinary MP4 is written when the recording ends.
-        av_opt_set(m_fmtCtx->priv_data, "movflags", "+empty_moov+default_base_moof+frag_keyframe",
-                   0);
+        // The (empty) movie header waits for the first fragment: written before any packet, it
+        // cannot carry the edit lists that keep a stream starting later (the first picture a
+        // frame after the sound) in its place, and the pictures would move ahead of the sound.
+        av_opt_set(m_fmtCtx->priv_data, "movflags",
+                   "+empty_moov+delay_moov+default_base_moof+frag_keyframe", 0);
         av_opt_set_int(m_fmtCtx->priv_data, "frag_duration", kFragmentUs, 0);
     }
     m_file->startSync(m_reserveBytes, [this](int64_t) {
