@@ -8,7 +8,7 @@
 # Uses the build in $KESTROVA_BUILD_DIR (default build/, relative to the repository): the tools in
 # bench/capture/ and the program and plug-ins in app/. Build them with
 # `ninja -C <build> capture_bench`. Starts a private Xvfb (no TCP, display chosen by the server)
-# and a private PulseAudio (tests/servers/pulseaudio.sh: null sink "rec", system sound =
+# and a private PulseAudio (tests/support/servers/pulseaudio.sh: null sink "rec", system sound =
 # "rec.monitor"), both under one temporary folder and stopped by PID on exit, whatever happens.
 #
 # Per size WxH: capture_content draws a WxH window at (0, 0) with a frame-number barcode and a
@@ -71,7 +71,7 @@ cleanup() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    "$repo/tests/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
+    "$repo/tests/support/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
     if [ -n "$keep" ]; then
         mkdir -p "$keep" && cp -r "$run"/out "$run"/figures "$run"/*.log "$keep"/ 2>/dev/null
     fi
@@ -113,7 +113,7 @@ for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
 display=:$(head -1 "$run/display")
 export DISPLAY=$display
 
-eval "$($rig "$repo/tests/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
+eval "$($rig "$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }
 echo "display $display (${screen_w}x${screen_h}), sound server $PULSE_SERVER," \
      "${seconds}s per recording, $fps fps"
