@@ -58,7 +58,7 @@ bool catalogued(const QString& target, const QString& message) {
 // A literal ("X") or a catalogue constant (Bus::X, Msg::X, whose name is its text); empty for
 // anything else (a variable).
 QString textOf(const QString& argument) {
-    static const QRegularExpression form(QStringLiteral(R"(^(?:"([^"]*)"|(?:Bus|Msg)::(\w+))$)"));
+    static const QRegularExpression form(QStringLiteral(R"re(^(?:"([^"]*)"|(?:Bus|Msg)::(\w+))$)re"));
     const QRegularExpressionMatch m = form.match(argument.trimmed());
     if (!m.hasMatch())
         return QString();
@@ -88,7 +88,7 @@ TEST(MessagesCatalogue, HoldsEverySentMessage) {
     const QStringList files = productSources();
     ASSERT_FALSE(files.isEmpty()) << "no sources under " << sourceDir().toStdString();
     static const QRegularExpression call(
-        QStringLiteral(R"(send_msg\(\s*([^,()]+?)\s*,\s*("[^"]*"|[\w:]+)\s*,)"));
+        QStringLiteral(R"re(send_msg\(\s*([^,()]+?)\s*,\s*("[^"]*"|[\w:]+)\s*,)re"));
     int seen = 0;
     for (const QString& path : files) {
         const QString text = read(path);
@@ -109,7 +109,7 @@ TEST(MessagesCatalogue, HoldsEverySentMessage) {
 
 TEST(MessagesCatalogue, HoldsEveryReceivedMessageForItsPlugin) {
     static const QRegularExpression compare(QStringLiteral(
-        R"((?:strcmp\(\s*msg\s*,\s*|\bname\s*==\s*|QByteArray\(msg\)\s*==\s*)("[A-Z_]+"|Msg::\w+))"));
+        R"re((?:strcmp\(\s*msg\s*,\s*|\bname\s*==\s*|QByteArray\(msg\)\s*==\s*)("[A-Z_]+"|Msg::\w+))re"));
     for (const auto& receiver : kReceivers) {
         const QString path = sourceDir() + QLatin1Char('/') + QLatin1String(receiver.file);
         const QString text = read(path);
