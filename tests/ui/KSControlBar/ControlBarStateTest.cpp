@@ -248,6 +248,29 @@ TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
     EXPECT_EQ(h.button("tb_start_pause")->text(), QStringLiteral("开始"));
 }
 
+// A stop while the settings are being published cancels the start: the encoder, never opened,
+// is neither stopped nor started afterwards.
+TEST(ControlBarStates, AStopWhileTheSettingsArePublishedCancelsTheStart) {
+    BarHarness h;
+    h.init();
+    h.bus.set_handler([&](const QString& target, const QString& msg, void* payload) {
+        if (target == QLatin1String("KSControlBar"))
+            return h.bar->recv_msg(msg.toUtf8().constData(), payload);
+        if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA"))
+            h.common->setGlobalVar("SettingWidget/delay", 0);
+        if (target == QLatin1String("KSVoiceControl") && msg == QLatin1String("READY_DATA"))
+            h.bar->recv_msg("STOP", nullptr);
+        return -1;
+    });
+    h.button("tb_start_pause")->click();
+    EXPECT_EQ(h.bar->state(), ControlBar::Idle);
+    EXPECT_FALSE(h.bar->isCountingDown());
+    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode")).isEmpty())
+        << qPrintable(h.bus.sent().join(','));
+    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("TZMain SHOW_MIN")).isEmpty());
+    EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
+}
+
 TEST(ControlBarStates, TimedRecordingCountsTheRemainingTimeAndStopsItself) {
     const struct {
         int timerCount;
