@@ -228,19 +228,29 @@ TEST(ControlBarStates, AFailedStartReturnsToIdleAndSaysWhy) {
     }
 }
 
-TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
-    BarHarness h;
-    h.init();
-    // The encoder gives up while starting and stops the bar from inside "START".
-    h.bus.set_handler([&](const QString& target, const QString& msg, void* payload) {
+namespace {
+
+// A start without a count-down whose bus stops the bar from inside the message `where`
+// ("<target> <message>").
+void stopInside(BarHarness& h, const char* where) {
+    h.bus.set_handler([&h, where](const QString& target, const QString& msg, void* payload) {
         if (target == QLatin1String("KSControlBar"))
             return h.bar->recv_msg(msg.toUtf8().constData(), payload);
         if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA"))
             h.common->setGlobalVar("SettingWidget/delay", 0);
-        if (target == QLatin1String("KSEncode") && msg == QLatin1String("START"))
+        if (target + QLatin1Char(' ') + msg == QLatin1String(where))
             h.bar->recv_msg("STOP", nullptr);
         return -1;
     });
+}
+
+}  // namespace
+
+TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
+    BarHarness h;
+    h.init();
+    // The encoder gives up while starting and stops the bar from inside "START".
+    stopInside(h, "KSEncode START");
     h.button("tb_start_pause")->click();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
     EXPECT_FALSE(h.bar->recordingTimer().isActive());
@@ -253,15 +263,7 @@ TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
 TEST(ControlBarStates, AStopWhileTheSettingsArePublishedCancelsTheStart) {
     BarHarness h;
     h.init();
-    h.bus.set_handler([&](const QString& target, const QString& msg, void* payload) {
-        if (target == QLatin1String("KSControlBar"))
-            return h.bar->recv_msg(msg.toUtf8().constData(), payload);
-        if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA"))
-            h.common->setGlobalVar("SettingWidget/delay", 0);
-        if (target == QLatin1String("KSVoiceControl") && msg == QLatin1String("READY_DATA"))
-            h.bar->recv_msg("STOP", nullptr);
-        return -1;
-    });
+    stopInside(h, "KSVoiceControl READY_DATA");
     h.button("tb_start_pause")->click();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
     EXPECT_FALSE(h.bar->isCountingDown());
