@@ -25,8 +25,10 @@ function(kestrova_place_program target)
     install(TARGETS ${target} RUNTIME DESTINATION ${KESTROVA_INSTALL_DIR})
 endfunction()
 
-# A plain shared library (interfaces, GXAV, GripItemBase, ...).
+# A plain shared library (interfaces, GXAV, GripItemBase, ...). Like a plug-in, it must not
+# leave a symbol unresolved: that would only fail when the program loads it.
 function(kestrova_place_library target)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
     set_target_properties(${target} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${KESTROVA_APP_DIR}/lib
         BUILD_WITH_INSTALL_RPATH ON
@@ -58,6 +60,8 @@ function(kestrova_add_plugin name)
     endif()
     add_library(${name} MODULE ${P_SOURCES})
     target_link_libraries(${name} PRIVATE KSInterfaces ${P_LIBS})
+    # A plug-in with an unresolved symbol would only fail when loaded; fail the link instead.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
     kestrova_export_interface_version(${name})
     set_target_properties(${name} PROPERTIES
         PREFIX ""

@@ -92,7 +92,7 @@ int run(int argc, char* argv[], const RecordRequest* request, const QString& cap
     }
     // Qt 6 reads every 8-bit string (message names, keys, literals) as UTF-8 already.
 
-    auto* splash = new SplashScreen(QPixmap(QStringLiteral(":/images/start_plash.png")));
+    auto* splash = new SplashScreen(QPixmap(QStringLiteral(":/images/start_splash.png")));
     splash->show();
     // The relay must live in the GUI thread, so it is made before anything else can ask for it.
     TZNotification* relay = TZNotification::instance();

@@ -57,7 +57,7 @@ MainWindow::MainWindow(QWidget* parent, TZMain* host)
     place_first_geometry();
 
     TZNotification* relay = TZNotification::instance();
-    connect(relay, &TZNotification::find_new_version, this, &MainWindow::showUpdateWiget);
+    connect(relay, &TZNotification::find_new_version, this, &MainWindow::showUpdateWidget);
     for (const char* msg : {"REPORT_VERSION", "CHECK_VERSION", "GET_PLUGIN_LIST", "GET_DANMU_PLAT"})
         m_host->send_msg("KSNetWork", msg, nullptr);
     connect(relay, &TZNotification::hook_freq_error, this, &MainWindow::slot_showFreqError);
@@ -131,7 +131,7 @@ void MainWindow::build_menus() {
     connect(log, &QAction::triggered, this, &MainWindow::showLog);
     QAction* update = help->addAction(tr("&最新版本检查"));
     update->setStatusTip(tr("最新版本检查."));
-    connect(update, &QAction::triggered, this, &MainWindow::showUpdateWiget);
+    connect(update, &QAction::triggered, this, &MainWindow::showUpdateWidget);
 }
 
 void MainWindow::place_plugin_widgets() {
@@ -320,7 +320,7 @@ void MainWindow::showLog() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(file)));
 }
 
-void MainWindow::showUpdateWiget() {
+void MainWindow::showUpdateWidget() {
     ICommon* common = m_host->m_common;
     if (UpdateWidget::isNewer(common->globalVar("NEW_VERSION"))) {
         if (!m_updateWidget)

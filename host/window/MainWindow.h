@@ -57,7 +57,7 @@ public slots:
     void showSettingWidget();
     void showAboutWidget();
     void showLog();
-    void showUpdateWiget();
+    void showUpdateWidget();
     void slot_tray();
     void slot_delay_exit();
     void slot_exit();

@@ -138,14 +138,6 @@ void Encode::logError(const char* function, int line, const QString& text) {
         m_log->log_l("ERROR", __FILE__, function, line, "%s", text.toUtf8().constData());
 }
 
-bool Encode::requireSetting(const char* name, const char* missingText, QVariant& value) {
-    value = m_common ? m_common->globalVar(name) : QVariant();
-    if (!value.isNull())
-        return true;
-    logError("initGXAVInfo", __LINE__, QString::fromUtf8(missingText));
-    return false;
-}
-
 bool Encode::storeTarget(GX_MovieInfo& info, const QString& target) {
     const QByteArray utf8 = target.toUtf8();
     if (!info.setSavePath(utf8.constData())) {
@@ -168,27 +160,20 @@ bool Encode::storeTarget(GX_MovieInfo& info, const QString& target) {
 
 bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     info = GX_MovieInfo();
-    QVariant value;
-    if (!requireSetting("SettingWidget/fps", "SettingWidget/fps is not set ... ", value))
+    // Read once per recording: what follows (the target, the existing-file policy, the audio
+    // delay) uses this copy, never the variables again.
+    std::optional<RecordingSettings> read = RecordingSettings::read(
+        m_common, [this](const QString& text) { logError("initGXAVInfo", __LINE__, text); });
+    if (!read)
         return false;
-    const int frameRate = value.toInt();
-
-    if (!requireSetting("SettingWidget/isMouse", "SettingWidget/isMouse is not set ... ", value))
-        return false;
-    const bool grabCursor = value.toBool();
+    m_settings = *read;
+    const RecordingSettings& settings = m_settings;
+    const int frameRate = settings.fps;
+    const bool grabCursor = settings.isMouse;
     send_msg("KSScreenItem", "GRAB_MOUSE", nullptr);
-
-    if (!requireSetting("ControlBar/isLive", "SettingWidget/isLive is not set ... ", value))
-        return false;
-    const bool live = value.toBool();
-    // Settings written before both outputs could be chosen hold no "isLocal": then the file is
-    // the other choice.
-    const QVariant localValue = m_common->globalVar("ControlBar/isLocal");
-    const bool local = localValue.isNull() ? !live : localValue.toBool();
-
-    if (!requireSetting("MovieRect", "SettingWidget/MovieRect is not set ... ", value))
-        return false;
-    const QRect rect = value.toRect();
+    const bool live = settings.live;
+    const bool local = settings.local;
+    const QRect rect = settings.movieRect;
     int w = rect.right() - rect.left() + 1;
     int h = rect.bottom() - rect.top() + 1;
     isLive = live;
@@ -198,17 +183,11 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     QString streamTarget;
 
     if (live) {
-        getMovieScaleSize(w, h);
-        if (!requireSetting("SettingWidget/url", "SettingWidget/url is not set ... ", value))
+        getMovieScaleSize(settings.destLevel, w, h);
+        report = settings.url;
+        if (!MovieTarget::isRtmpUrl(settings.url))
             return false;
-        const QString url = value.toString();
-        report = url;
-        if (!requireSetting("SettingWidget/pwd", "SettingWidget/pwd is not set ... ", value))
-            return false;
-        const QString key = value.toString();
-        if (!MovieTarget::isRtmpUrl(url))
-            return false;
-        target = MovieTarget::liveTarget(url, key);
+        target = MovieTarget::liveTarget(settings.url, settings.key);
     }
     if (savesToo) {
         // One capture and one encode feed both: the stream's settings (size, rates, a key
@@ -216,13 +195,7 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
         streamTarget = target;
     }
     if (!live || savesToo) {
-        QVariant dir, fileName, format;
-        if (!requireSetting("SettingWidget/dir", "SettingWidget/dir is not set ... ", dir) ||
-            !requireSetting("SettingWidget/fileName", "SettingWidget/fileName is not set ... ",
-                            fileName) ||
-            !requireSetting("SettingWidget/format", "SettingWidget/format is not set ... ", format))
-            return false;
-        target = MovieTarget::fileTarget(dir.toString(), fileName.toString(), format.toString());
+        target = MovieTarget::fileTarget(settings.dir, settings.fileName, settings.format);
     }
     // A file is written whenever one is chosen (alone, or beside the stream).
     const bool savesFile = !live || savesToo;
@@ -252,32 +225,12 @@ bool Encode::fillMovieInfo(GX_MovieInfo& info) {
     QByteArray reportUtf8 = report.toUtf8();
     send_msg("KSNetWork", "REPORT_VERSION", reportUtf8.data());
 
-    if (!requireSetting("SettingWidget/bitrate", "SettingWidget/bitrate is not set ... ", value))
-        return false;
-    const int bitrate = value.toInt();
-    if (!requireSetting("SettingWidget/highquality", "SettingWidget/highquality is not set ... ",
-                        value))
-        return false;
-    const bool highQuality = value.toBool();
-    if (!requireSetting("SYS_HOOK_FREQ", "SYS_HOOK_FREQ is not set ... ", value))
-        return false;
-    const int sampleRate = value.toInt();
-
-    int videoBitrate = 0;
-    if (live) {
-        videoBitrate = highQuality ? 0 : bitrate;
-    } else {
-        const QVariant quality = m_common->globalVar("SettingWidget/frame_quality");
-        videoBitrate = VideoSize::fileBitrate(w, h, quality.isNull() ? 0 : quality.toInt());
-    }
-
-    value = m_common->globalVar("SettingWidget/encode_level");
-    bool levelOk = false;
-    const int encodeLevel = value.isNull() ? -1 : value.toInt(&levelOk);
-    if (!levelOk || encodeLevel < 0) {
-        logError("initGXAVInfo", __LINE__, QStringLiteral("encode_level is not set ... "));
-        return false;
-    }
+    const int bitrate = settings.bitrate;
+    const bool highQuality = settings.highQuality;
+    const int sampleRate = settings.sampleRate;
+    const int encodeLevel = settings.encodeLevel;
+    const int videoBitrate = live ? (highQuality ? 0 : bitrate)
+                                  : VideoSize::fileBitrate(w, h, settings.frameQuality);
 
     info.FrameFormat = GX_FRAME_BGRA;
     info.FrameRotate = 0;
@@ -349,7 +302,7 @@ bool Encode::openFileTarget(GX_MovieInfo& info) {
         m_common->setGlobalVar(kStartProblemVar, QVariant(QString()));
     if (!enoughSpaceToStart(m_bytesPerSecond))
         return false;
-    const QString existing = m_common ? m_common->globalVar(kExistingVar).toString() : QString();
+    const QString& existing = m_settings.existing;
     const bool overwrite = existing == QLatin1String("overwrite");
     const bool number = !overwrite && existing != QLatin1String("refuse");
     const qint64 reserve = std::max<qint64>(kMinReserveBytes, kReserveSeconds * m_bytesPerSecond);
@@ -500,22 +453,19 @@ bool Encode::initGXAVInfo() {
         logError("initGXAVInfo", __LINE__, QStringLiteral("GXAV_init  failed ....... "));
         return false;
     }
-    bool isNumber = false;
-    const double delay = m_common->globalVar("SettingWidget/audio_delay").toDouble(&isNumber);
-    GXAV_Audio_Faster_than_Video(this, 0, isNumber ? delay : 0.0);
+    GXAV_Audio_Faster_than_Video(this, 0, m_settings.audioDelay);
     info.debug();
     std::fflush(stdout);
     return true;
 }
 
-bool Encode::getMovieScaleSize(int& width, int& height) {
-    const QVariant level = m_common ? m_common->globalVar("SettingWidget/destlevel") : QVariant();
-    if (level.isNull()) {
+bool Encode::getMovieScaleSize(std::optional<int> level, int& width, int& height) {
+    if (!level) {
         logError("getMovieScaleSize", __LINE__,
                  QStringLiteral("SettingWidget/destlevel is not set ... "));
         return false;
     }
-    if (!VideoSize::scaleForLevel(level.toInt(), width, height)) {
+    if (!VideoSize::scaleForLevel(*level, width, height)) {
         logError("getMovieScaleSize", __LINE__, QStringLiteral("缩放等级 is not error ... "));
         return false;
     }

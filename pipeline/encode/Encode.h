@@ -10,6 +10,7 @@
 #include "ICaptureBase.h"
 #include "ProgressReport.h"
 #include "RecordingEndReport.h"
+#include "RecordingSettings.h"
 
 class OwnerThreadRelay;
 class MovieFinish;
@@ -19,7 +20,7 @@ namespace GX {
 class GX_JournalEntry;
 }
 
-// The encode plug-in object: reads the recording's settings from the global variables, opens
+// The encode plug-in object: reads the recording's settings (RecordingSettings) once, opens
 // the GXAV library with them, installs its data callbacks on the attached audio and video
 // mixers and passes start, pause, resume and stop on to the library and the mixers.
 // Thread contract: messages, capture_init and start/stop/pause/resume on the thread that
@@ -63,11 +64,12 @@ public:
 
     // Reads the settings, opens the library and applies the audio delay.
     bool initGXAVInfo();
-    // The live output size for "SettingWidget/destlevel"; width and height stay as they are
-    // when it fails.
-    bool getMovieScaleSize(int& width, int& height);
-    // The settings as a movie record, without opening the library: false (after its ERROR
-    // entry) when a required setting is missing or the target is unusable.
+    // The live output size for a size step ("SettingWidget/destlevel"); width and height stay
+    // as they are when it is unset or unknown.
+    bool getMovieScaleSize(std::optional<int> level, int& width, int& height);
+    // Reads the recording's settings (once; kept for the rest of the start) and makes them a
+    // movie record, without opening the library: false (after its ERROR entry) when a required
+    // setting is missing or the target is unusable.
     bool fillMovieInfo(GX_MovieInfo& info);
     GXMemNode* createNode(int len, int kind);
 
@@ -117,9 +119,6 @@ private:
     void reportFileFailure(int cause);
     double recordedSeconds() const;
 
-    // The global variable name; a null value logs missingText as an ERROR entry of
-    // initGXAVInfo and gives false.
-    bool requireSetting(const char* name, const char* missingText, QVariant& value);
     void logError(const char* function, int line, const QString& text);
     bool storeTarget(GX_MovieInfo& info, const QString& target);
     // The three messages of an output failure, sent on the owner thread.
@@ -136,6 +135,8 @@ private:
     RecordingEndReport m_endReport;  // owner thread
     QByteArray m_streamTarget;  // the stream beside the file; read by the library while it opens
     QString m_nextFailureText;  // set on a library thread just before its (-1, -1) there
+
+    RecordingSettings m_settings;  // of the current (or last) start; owner thread
 
     // File recordings (owner thread only).
     QString m_filePath;        // empty for a stream

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "AppFolders.h"
-#include "DelayManger.h"
+#include "DelayManager.h"
 #include "GlobalVarRegistry.h"
 #include "ICommon.h"
 #include "SingleInstanceLocks.h"
@@ -75,7 +75,7 @@ private:
     GlobalVarRegistry m_globals;
     AppFolders m_folders;
     SingleInstanceLocks m_instanceLocks;
-    DelayManger m_delays;
+    DelayManager m_delays;
     std::unique_ptr<GXMemPool> m_audioPool;  // kind 1: audio blocks
     std::unique_ptr<GXMemPool> m_videoPool;  // every other kind: video frames
 };

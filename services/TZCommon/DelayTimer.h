@@ -8,7 +8,7 @@
 class QTimer;
 
 // One delayed call with a once-a-second tick. Called on the thread that owns it (the
-// application's main thread) only; DelayManger hands it out and takes it back.
+// application's main thread) only; DelayManager hands it out and takes it back.
 class DelayTimer : public QObject {
     Q_OBJECT
 

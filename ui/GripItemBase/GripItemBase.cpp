@@ -31,35 +31,14 @@ void GripItemBase::setItemRect(const QRectF& rect) {
 }
 
 void GripItemBase::initAnchorPos() {
-    const QRectF r = boundingRect();
-    const qreal cx = r.left() + r.width() / 2;
-    const qreal cy = r.top() + r.height() / 2;
-    const QPointF points[kGripCount] = {
-        {r.left(), r.top()},     {cx, r.top()},    {r.right(), r.top()},   {r.right(), cy},
-        {r.right(), r.bottom()}, {cx, r.bottom()}, {r.left(), r.bottom()}, {r.left(), cy},
-    };
-    for (int i = 0; i < kGripCount; ++i) {
-        const QSizeF size = m_grips[i].size();
-        m_grips[i].moveTopLeft(points[i] - QPointF(size.width() / 2, size.height() / 2));
-    }
+    GripGeometry::placeGrips(boundingRect(), m_grips);
 }
 
 AnchorPos GripItemBase::atouchPos(const QPointF& p) {
-    const qreal x = m_rect.x(), y = m_rect.y(), w = m_rect.width(), h = m_rect.height();
-    const qreal m = kHitMargin;
-    AnchorPos anchor = AnchorNone;
-    if (x - m < p.x() && p.x() < x + w + m && y - m < p.y() && p.y() < y + h + m) {
-        const bool top = p.y() < y + m;
-        const bool bottom = !top && p.y() > y + h - m;
-        if (p.x() < x + m)
-            anchor = top ? AnchorTopLeft : bottom ? AnchorBottomLeft : AnchorLeft;
-        else if (p.x() > x + w - m)
-            anchor = top ? AnchorTopRight : bottom ? AnchorBottomRight : AnchorRight;
-        else
-            anchor = top ? AnchorTop : bottom ? AnchorBottom : AnchorNone;
-    }
-    m_anchor = anchor;
-    return anchor;
+    const AnchorPos hit = GripGeometry::hitTest(m_rect, p, kHitMargin);
+    // Inside and outside alike: no grip, the item moves.
+    m_anchor = hit == AnchorInside || hit == AnchorOutside ? AnchorNone : hit;
+    return m_anchor;
 }
 
 void GripItemBase::changeCursor(const QPointF& p) {
@@ -80,47 +59,16 @@ void GripItemBase::changeCursor(const QPointF& p) {
         case AnchorBottomLeft:
             setCursor(Qt::SizeBDiagCursor);
             break;
-        case AnchorNone:
+        default:
             setCursor(Qt::ArrowCursor);
             break;
     }
 }
 
 bool GripItemBase::changeRect(AnchorPos anchor, const QPointF& delta) {
-    const qreal dx = delta.x(), dy = delta.y();
-    QRectF r = m_rect;
-    switch (anchor) {
-        case AnchorTopLeft:
-            r.setLeft(r.left() + dx);
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorTop:
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorTopRight:
-            r.setRight(r.right() + dx);
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorRight:
-            r.setRight(r.right() + dx);
-            break;
-        case AnchorBottomRight:
-            r.setRight(r.right() + dx);
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorBottom:
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorBottomLeft:
-            r.setLeft(r.left() + dx);
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorLeft:
-            r.setLeft(r.left() + dx);
-            break;
-        case AnchorNone:
-            return true;
-    }
+    if (anchor < AnchorTopLeft || anchor > AnchorLeft)
+        return true;  // no grip: nothing to resize
+    const QRectF r = GripGeometry::dragged(m_rect, anchor, delta);
     // The scene indexes items by their bounding rectangle; it must hear of the change first.
     prepareGeometryChange();
     m_rect = r;

@@ -4,24 +4,13 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "GripGeometry.h"
+
 class QGraphicsSceneHoverEvent;
 class QGraphicsSceneMouseEvent;
 class QPainter;
 class QStyleOptionGraphicsItem;
 class QWidget;
-
-// The grip positions on an item's rectangle, clockwise from the top-left corner.
-enum AnchorPos {
-    AnchorTopLeft = 0,
-    AnchorTop = 1,
-    AnchorTopRight = 2,
-    AnchorRight = 3,
-    AnchorBottomRight = 4,
-    AnchorBottom = 5,
-    AnchorBottomLeft = 6,
-    AnchorLeft = 7,
-    AnchorNone = 16,  // inside the rectangle or away from it
-};
 
 // A scene picture with a rectangle of its own and eight square grips on its corners and edge
 // midpoints: hovering a grip shows a resize cursor, dragging a grip resizes, dragging the inside
@@ -31,7 +20,7 @@ class GripItemBase : public QGraphicsObject {
     Q_OBJECT
 
 public:
-    static constexpr int kGripCount = 8;
+    static constexpr int kGripCount = GripGeometry::kGripCount;
     static constexpr qreal kGripSize = 5;
     // How close (strictly less than) a point must be to an edge to hit its grip.
     static constexpr qreal kHitMargin = 5;

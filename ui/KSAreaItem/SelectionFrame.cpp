@@ -11,74 +11,17 @@ void SelectionFrame::setRect(const QRectF& rect) {
 }
 
 void SelectionFrame::placeGrips() {
-    const QRectF& r = m_rect;
-    const qreal cx = r.left() + r.width() / 2;
-    const qreal cy = r.top() + r.height() / 2;
-    const QPointF points[kGripCount] = {
-        {r.left(), r.top()},     {cx, r.top()},    {r.right(), r.top()},   {r.right(), cy},
-        {r.right(), r.bottom()}, {cx, r.bottom()}, {r.left(), r.bottom()}, {r.left(), cy},
-    };
-    for (int i = 0; i < kGripCount; ++i)
-        m_grips[i].moveCenter(points[i]);
+    GripGeometry::placeGrips(m_rect, m_grips);
 }
 
 AnchorPos SelectionFrame::hitTest(const QPointF& p) const {
-    const qreal x = m_rect.x(), y = m_rect.y(), w = m_rect.width(), h = m_rect.height();
-    const qreal m = kHitMargin;
-    if (!(x - m < p.x() && p.x() < x + w + m && y - m < p.y() && p.y() < y + h + m))
-        return AnchorOutside;
-    const bool top = p.y() < y + m;
-    const bool bottom = !top && p.y() > y + h - m;
-    if (p.x() < x + m)
-        return top ? AnchorTopLeft : bottom ? AnchorBottomLeft : AnchorLeft;
-    if (p.x() > x + w - m)
-        return top ? AnchorTopRight : bottom ? AnchorBottomRight : AnchorRight;
-    if (top)
-        return AnchorTop;
-    if (bottom)
-        return AnchorBottom;
-    return m_rect.contains(p) ? AnchorInside : AnchorOutside;
+    return GripGeometry::hitTest(m_rect, p, kHitMargin);
 }
 
 void SelectionFrame::changeRect(AnchorPos anchor, const QPointF& delta) {
-    const qreal dx = delta.x(), dy = delta.y();
-    QRectF r = m_rect;
-    switch (anchor) {
-        case AnchorTopLeft:
-            r.setLeft(r.left() + dx);
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorTop:
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorTopRight:
-            r.setRight(r.right() + dx);
-            r.setTop(r.top() + dy);
-            break;
-        case AnchorRight:
-            r.setRight(r.right() + dx);
-            break;
-        case AnchorBottomRight:
-            r.setRight(r.right() + dx);
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorBottom:
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorBottomLeft:
-            r.setLeft(r.left() + dx);
-            r.setBottom(r.bottom() + dy);
-            break;
-        case AnchorLeft:
-            r.setLeft(r.left() + dx);
-            break;
-        case AnchorInside:
-            r.translate(dx, dy);
-            break;
-        case AnchorOutside:
-            return;
-    }
-    setRect(adjusted(r));
+    if (anchor > AnchorInside)
+        return;  // outside: nothing to drag
+    setRect(adjusted(GripGeometry::dragged(m_rect, anchor, delta)));
 }
 
 QRectF SelectionFrame::adjusted(const QRectF& r) const {

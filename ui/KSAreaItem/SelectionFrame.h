@@ -4,26 +4,14 @@
 #include <QRectF>
 #include <QSizeF>
 
-// Where a point lies on the selection: a grip 0-7 (clockwise from the top-left corner, as on the
-// preview's items), inside (moves it) or outside (does nothing).
-enum AnchorPos {
-    AnchorTopLeft = 0,
-    AnchorTop = 1,
-    AnchorTopRight = 2,
-    AnchorRight = 3,
-    AnchorBottomRight = 4,
-    AnchorBottom = 5,
-    AnchorBottomLeft = 6,
-    AnchorLeft = 7,
-    AnchorInside = 8,
-    AnchorOutside = 17,
-};
+#include "GripGeometry.h"
 
-// The geometry of the area selection on a desktop snapshot: the rectangle, its eight grips, the
-// hit test and the drag rules that keep it on the snapshot. Plain value; GUI thread only.
+// The geometry of the area selection on a desktop snapshot: the rectangle and its eight grips
+// (placed, hit and dragged as the scene items' grips, GripGeometry) and the rules that keep it
+// on the snapshot. Plain value; GUI thread only.
 class SelectionFrame {
 public:
-    static constexpr int kGripCount = 8;
+    static constexpr int kGripCount = GripGeometry::kGripCount;
     static constexpr qreal kGripSize = 4;
     static constexpr qreal kHitMargin = 5;
 

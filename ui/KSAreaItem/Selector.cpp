@@ -167,6 +167,7 @@ void Selector::updateCursor() {
             setCursor(Qt::OpenHandCursor);
             break;
         case AnchorOutside:
+        case AnchorNone:
             setCursor(Qt::ArrowCursor);
             break;
     }

@@ -17,6 +17,7 @@
 #include "ICommon.h"
 #include "IConfig.h"
 #include "ILog.h"
+#include "Messages.h"
 #include "NoticeBox.h"
 
 namespace {
@@ -45,14 +46,12 @@ ControlBar* ControlBar::m_inst = nullptr;
 ControlBar::ControlBar()
     : QWidget(nullptr),
       ui(new Ui_ControlBar()),
-      m_state(Idle),
       m_lastLive(false),
       m_trayMenu(nullptr),
       m_startPauseAction(nullptr),
       m_stopAction(nullptr),
       m_exitAction(nullptr),
       m_trayIcon(nullptr),
-      m_startPending(false),
       m_recorded(false) {
     ui->setupUi(this);
     connect(&m_recTimer, &CountTimer::timeout, this, &ControlBar::slot_rec_timer);
@@ -65,7 +64,7 @@ ControlBar::~ControlBar() {
     write_cfg();
     m_recTimer.stop();
     m_downTimer.stop();
-    if (m_startPending)
+    if (isCountingDown())
         CDWidget::cd_cancel();
     delete m_trayIcon;
     delete m_trayMenu;
@@ -75,7 +74,7 @@ ControlBar::~ControlBar() {
 void ControlBar::init() {
     read_cfg();
     createSysTray();
-    send_msg("TZMain", "CREATE_SYSTRAY", m_trayIcon);
+    send_msg(Bus::TZMain, Msg::CREATE_SYSTRAY, m_trayIcon);
     refresh_ui();
     ui->tb_fullscreen->setChecked(true);
     QTimer::singleShot(100, this, [this] { on_tb_fullscreen_clicked(true); });
@@ -83,106 +82,125 @@ void ControlBar::init() {
 
 int ControlBar::recv_msg(const char* msg, void* payload) {
     const QByteArray name(msg ? msg : "");
-    if (name == "READY_DATA") {
+    if (name == Msg::READY_DATA) {
         write_cfg();
         set_global(kKeyLive, ui->cb_live->isChecked());
         set_global(kKeyLocal, ui->cb_local->isChecked());
         set_global(kKeyPre, ui->cb_pre->isChecked());
     }
-    if (name == "ADD_VOICECONTROL" && payload)
+    if (name == Msg::ADD_VOICECONTROL && payload)
         ui->hl_voiceLayout->addWidget(static_cast<QWidget*>(payload), 0, Qt::Alignment());
-    if (name == "ADD_PLUGIN" && payload)
+    if (name == Msg::ADD_PLUGIN && payload)
         ui->hl_plugins->addWidget(static_cast<QWidget*>(payload), 0, Qt::Alignment());
-    if (name == "WRITE_CFG")
+    if (name == Msg::WRITE_CFG)
         write_cfg();
-    if (name == "STOP")
+    if (name == Msg::STOP)
         emit sg_stop();
-    if (name == "START_PAUSE" && ui->tb_start_pause->isEnabled())
+    if (name == Msg::START_PAUSE && ui->tb_start_pause->isEnabled())
         start_pause();
-    if (name == "SELECT_CANCEL")
+    if (name == Msg::SELECT_CANCEL)
         ui->tb_screenshot->setChecked(false);
-    if (name == "SELECT_OK")
+    if (name == Msg::SELECT_OK)
         ui->tb_fullscreen->setChecked(false);
-    if (name == "START_PREVIEW") {
+    if (name == Msg::START_PREVIEW) {
         ui->cb_pre->setChecked(true);
         switch_preview(true);
     }
-    if (name == "STOP_PREVIEW") {
+    if (name == Msg::STOP_PREVIEW) {
         ui->cb_pre->setChecked(false);
         switch_preview(false);
     }
-    if (name == "SET_LIVE")
+    if (name == Msg::SET_LIVE)
         set_local_live();
-    if (name == "SET_LIVE_LOCAL") {
+    if (name == Msg::SET_LIVE_LOCAL) {
         set_local_live();
         ui->cb_local->setChecked(true);
     }
-    if (name == "SET_LOCAL") {
+    if (name == Msg::SET_LOCAL) {
         ui->cb_live->setChecked(false);
         ui->cb_local->setChecked(true);
     }
-    if ((name == "LIVE_WARNING" || name == "LIVE_RECONNECTED") && payload) {
+    if ((name == Msg::LIVE_WARNING || name == Msg::LIVE_RECONNECTED) && payload) {
         // The encoder sends from its owner thread; the note and the texts belong to the GUI.
         const QString text = QString::fromUtf8(static_cast<const char*>(payload));
-        const bool recovered = name == "LIVE_RECONNECTED";
+        const bool recovered = name == Msg::LIVE_RECONNECTED;
         QMetaObject::invokeMethod(this, [this, text, recovered] { on_live_note(text, recovered); });
     }
-    if (name == "SHOW_MINIMODE")
+    if (name == Msg::SHOW_MINIMODE)
         ui->cb_pre->hide();
-    if (name == "SHOW_WINDOWMODE")
+    if (name == Msg::SHOW_WINDOWMODE)
         ui->cb_pre->show();
     return true;
 }
 
+ControlBar::BarState ControlBar::state() const {
+    switch (m_session.state()) {
+    case RecordingSession::State::Idle:
+        return Idle;
+    case RecordingSession::State::CountingDown:
+    case RecordingSession::State::Recording:
+        return Recording;
+    case RecordingSession::State::Paused:
+        return Paused;
+    }
+    return Idle;
+}
+
+int ControlBar::send(const RecordingSession::Commands& commands) {
+    int answer = 0;
+    for (const RecordingSession::Command& c : commands)
+        answer = send_msg(c.target, c.message, nullptr);
+    return answer;
+}
+
 void ControlBar::start_pause() {
-    switch (m_state) {
-    case Recording:
-        if (m_startPending)
-            return;  // the count-down runs; nothing to pause yet
-        send_msg("KSEncode", "PAUSE", nullptr);
-        m_state = Paused;
+    using State = RecordingSession::State;
+    switch (m_session.state()) {
+    case State::CountingDown:
+        return;  // nothing to pause yet
+    case State::Recording:
+        send(m_session.handle(RecordingSession::Event::PauseResume).now);
         m_recTimer.stop();
         refresh_ui();
         break;
-    case Paused:
-        send_msg("KSEncode", "RESUME", nullptr);
+    case State::Paused:
+        send(m_session.handle(RecordingSession::Event::PauseResume).now);
         m_recTimer.resume();
-        m_state = Recording;
         refresh_ui();
         break;
-    case Idle:
-        if (ui->cb_live->isChecked() && !send_msg("KSSettingWidget", "CHECK_RTMP_ADDR", nullptr)) {
+    case State::Idle:
+        if (ui->cb_live->isChecked() &&
+            !send_msg(Bus::KSSettingWidget, Msg::CHECK_RTMP_ADDR, nullptr)) {
             NoticeBox::information(tr("提示"),
                                    tr("请正确填写串流地址: 注意要以 rtmp:// 开头"));
             return;
         }
-        // Recording before the count-down runs, so the bar redraws for it once the encoder runs.
-        m_state = Recording;
         start();
         break;
     }
 }
 
 void ControlBar::start() {
+    using Event = RecordingSession::Event;
     m_failure.clear();
     m_recorded = false;
     ui->tb_start_pause->setEnabled(false);
     ui->tb_stop->setEnabled(false);
     enable_choices(false);
 
-    send_msg("KSControlBar", "READY_DATA", nullptr);
-    send_msg("KSSettingWidget", "READY_DATA", nullptr);
-    send_msg("KSVoiceControl", "READY_DATA", nullptr);
+    send(m_session.handle(Event::Start).now);
+    if (!isCountingDown())
+        return;  // stopped meanwhile
 
     const QVariant delay = global("SettingWidget/delay");
     if (delay.isNull()) {
         KS_LOG(m_log, "ERROR", "SettingWidget/delay is not set ...");
-        fail_start(tr("录制未能开始：缺少设置 SettingWidget/delay"), false);
+        fail_start(tr("录制未能开始：缺少设置 SettingWidget/delay"),
+                   m_session.handle(Event::SettingsMissing));
         return;
     }
-    m_startPending = true;
-    send_msg("TZMain", "SHOW_MIN", nullptr);
-    if (!m_startPending)
+    send(m_session.handle(Event::CountdownShown).now);
+    if (!isCountingDown())
         return;  // stopped meanwhile
     const int seconds = delay.toInt();
     if (seconds < 1)
@@ -192,28 +210,29 @@ void ControlBar::start() {
 }
 
 void ControlBar::slot_start(int n) {
+    using Event = RecordingSession::Event;
     // A count-down that was cancelled may still have a step queued; it starts nothing.
-    if (!m_startPending || m_state != Recording)
+    if (!isCountingDown())
         return;
     if (n >= 1) {
         send_state(tr("开始倒计时：%1 秒").arg(n));
         return;
     }
-    m_startPending = false;
     if (m_log)
         m_log->log("start to init encode module ... ");
-    if (!send_msg("KSEncode", "INIT", nullptr)) {
+    if (!send(m_session.handle(Event::CountdownDone).now)) {
         if (m_log)
             m_log->log("init encode module failed ...");
-        fail_start(tr("录制未能开始：编码模块初始化失败"), true);
+        fail_start(tr("录制未能开始：编码模块初始化失败"),
+                   m_session.handle(Event::EncoderRefused));
         return;
     }
     // The encoder may stop the bar from inside its own calls; then there is nothing to start.
-    if (m_state != Recording)
+    if (m_session.state() != RecordingSession::State::Recording)
         return;
-    send_msg("KSEncode", "START", nullptr);
+    send(m_session.handle(Event::EncoderReady).now);
     m_recorded = true;
-    if (m_state != Recording)
+    if (m_session.state() != RecordingSession::State::Recording)
         return;
     m_recTimer.start(0, true);
 
@@ -233,41 +252,36 @@ void ControlBar::slot_start(int n) {
     refresh_ui();
 }
 
-void ControlBar::fail_start(const QString& reason, bool restoreWindow) {
-    m_startPending = false;
-    m_state = Idle;
+void ControlBar::fail_start(const QString& reason, const RecordingSession::Reaction& reaction) {
+    send(reaction.now);
     m_recTimer.stop();
     m_downTimer.stop();
     m_failure = reason;
     refresh_ui();
-    if (restoreWindow)
-        send_msg("TZMain", "SHOW_NORMAL", nullptr);
+    send(reaction.afterRedraw);
 }
 
 void ControlBar::slot_stop() {
-    if (m_startPending) {
-        // The count-down still runs and the encoder was never asked: cancel, nothing to stop.
-        m_startPending = false;
-        CDWidget::cd_cancel();
-        m_state = Idle;
-        m_recTimer.stop();
-        m_downTimer.stop();
-    } else if (m_state == Recording || m_state == Paused) {
+    using State = RecordingSession::State;
+    const State before = m_session.state();
+    if (before == State::Recording || before == State::Paused) {
         if (m_log)
             m_log->log("start to stop encode ...");
-        send_msg("KSEncode", "STOP", nullptr);
-        m_state = Idle;
-        m_recTimer.stop();
-        m_downTimer.stop();
     }
+    const RecordingSession::Reaction reaction = m_session.handle(RecordingSession::Event::Stop);
+    if (before == State::CountingDown)
+        CDWidget::cd_cancel();  // the encoder was never asked
+    send(reaction.now);
+    m_recTimer.stop();
+    m_downTimer.stop();
     refresh_ui();
-    send_msg("TZMain", "SHOW_NORMAL", nullptr);
+    send(reaction.afterRedraw);
 }
 
 void ControlBar::slot_rec_timer(int seconds) {
     const QByteArray text = elapsedText(seconds).toUtf8();
-    send_msg("KSStateBar", "UPDATE_TIMER", const_cast<char*>(text.constData()));
-    if (m_liveNote.tick() && m_state != Idle)
+    send_msg(Bus::KSStateBar, Msg::UPDATE_TIMER, const_cast<char*>(text.constData()));
+    if (m_liveNote.tick() && state() != Idle)
         show_state(m_runningText);
 }
 
@@ -280,19 +294,19 @@ void ControlBar::slot_down_timer(int seconds) {
 }
 
 void ControlBar::slot_delay_exit() {
-    send_msg("TZMain", "EXIT", nullptr);
+    send_msg(Bus::TZMain, Msg::EXIT, nullptr);
 }
 
 void ControlBar::refresh_ui() {
     QString text;
-    switch (m_state) {
+    switch (state()) {
     case Idle:
         ui->tb_start_pause->setEnabled(true);
         ui->tb_start_pause->setIcon(icon(":/images/tz.play.png"));
         ui->tb_start_pause->setText(tr("开始"));
         set_tray(":/images/tz.sys.play.png", ":/images/logo64.png", false);
         ui->tb_stop->setEnabled(false);
-        send_msg("KSSettingWidget", "UPDATE_FILE_NAME", nullptr);
+        send_msg(Bus::KSSettingWidget, Msg::UPDATE_FILE_NAME, nullptr);
         enable_choices(true);
         m_liveNote.clear();
         text = tr("已经准备就绪...");
@@ -323,7 +337,7 @@ void ControlBar::refresh_ui() {
         text = tr("处于暂停中...");
         break;
     }
-    if (m_state == Idle)
+    if (state() == Idle)
         send_state(text);
     else
         show_state(text);
@@ -351,10 +365,10 @@ void ControlBar::set_local_live() {
 
 void ControlBar::switch_preview(bool on) {
     bool value = on;
-    send_msg("TZGraphicsView", "SWITCH_PREVIEW", &value);
-    send_msg("KSScreenItem", "SWITCH_PREVIEW", &value);
+    send_msg(Bus::TZGraphicsView, Msg::SWITCH_PREVIEW, &value);
+    send_msg(Bus::KSScreenItem, Msg::SWITCH_PREVIEW, &value);
     set_global(kKeyPre, ui->cb_pre->isChecked());
-    send_msg("TZGraphicsView", "RESIZE_EVENT", nullptr);
+    send_msg(Bus::TZGraphicsView, Msg::RESIZE_EVENT, nullptr);
 }
 
 void ControlBar::on_tb_start_pause_clicked() {
@@ -372,7 +386,7 @@ void ControlBar::on_tb_fullscreen_clicked(bool checked) {
     }
     if (m_common)
         set_global("MovieRect", m_common->screenRect());
-    send_msg("KSScreenItem", "START", nullptr);
+    send_msg(Bus::KSScreenItem, Msg::START, nullptr);
     ui->tb_screenshot->setChecked(false);
 }
 
@@ -381,7 +395,7 @@ void ControlBar::on_tb_screenshot_clicked(bool checked) {
         ui->tb_screenshot->setChecked(true);
         return;
     }
-    send_msg("KSAreaItem", "SHOT_SCREEN", nullptr);
+    send_msg(Bus::KSAreaItem, Msg::SHOT_SCREEN, nullptr);
 }
 
 // Streaming and saving are chosen independently; the last one chosen cannot be unticked, since
@@ -401,12 +415,12 @@ void ControlBar::on_cb_pre_clicked(bool checked) {
 }
 
 void ControlBar::on_tb_dir_clicked() {
-    send_msg("KSSettingWidget", "OPEN_DIR", nullptr);
+    send_msg(Bus::KSSettingWidget, Msg::OPEN_DIR, nullptr);
 }
 
 void ControlBar::slot_tray_start_pause() {
     // During the count-down the bar's own button is disabled; the tray entry waits the same way.
-    if (m_startPending)
+    if (isCountingDown())
         return;
     start_pause();
 }
@@ -453,7 +467,7 @@ void ControlBar::write_cfg() {
 
 void ControlBar::send_state(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    send_msg("KSStateBar", "UPDATE_STATE", const_cast<char*>(utf8.constData()));
+    send_msg(Bus::KSStateBar, Msg::UPDATE_STATE, const_cast<char*>(utf8.constData()));
 }
 
 void ControlBar::show_state(const QString& text) {
@@ -463,7 +477,7 @@ void ControlBar::show_state(const QString& text) {
 
 void ControlBar::on_live_note(const QString& text, bool recovered) {
     // A note that comes after the stop (queued from the encoder's last moments) is stale.
-    if (m_state == Idle)
+    if (state() == Idle)
         return;
     if (recovered)
         m_liveNote.recovered(text);

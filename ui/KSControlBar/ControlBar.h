@@ -7,6 +7,7 @@
 #include "CountTimer.h"
 #include "IBase.h"
 #include "LiveNote.h"
+#include "RecordingSession.h"
 
 class QAction;
 class QMenu;
@@ -14,8 +15,9 @@ class QSystemTrayIcon;
 class Ui_ControlBar;
 
 // The recording control bar: start, pause, resume and stop, the start count-down, timed
-// recordings, local/live and source choice, the preview switch and the tray icon. It owns the
-// recording state machine and talks to the other plug-ins through the bus only.
+// recordings, local/live and source choice, the preview switch and the tray icon. Its recording
+// session (RecordingSession) decides the states and the commands; the bar shows them and talks
+// to the other plug-ins through the bus only.
 // GUI thread only, except recv_msg("STOP"), which may come from any thread: it only emits
 // sg_stop(), and the stop itself runs on the GUI thread (queued when sent from elsewhere).
 class ControlBar : public QWidget, public IBase {
@@ -40,10 +42,13 @@ public:
     int recv_msg(const char* msg, void* payload) override;
     QWidget* get_widget() override { return this; }
 
-    BarState state() const { return m_state; }
+    // Recording while counting down, as the host's remote control has always read it.
+    BarState state() const;
     // True from an accepted start until the count-down has run out (or was cancelled).
-    bool isCountingDown() const { return m_startPending; }
-    int barStateValue() const { return m_state; }
+    bool isCountingDown() const {
+        return m_session.state() == RecordingSession::State::CountingDown;
+    }
+    int barStateValue() const { return state(); }
     int elapsedSeconds() const { return m_recTimer.value(); }
     bool hasRecorded() const { return m_recorded; }
     CountTimer& recordingTimer() { return m_recTimer; }
@@ -77,8 +82,11 @@ private slots:
 
 private:
     void start();
-    // Back to Idle after a start that could not go on; `reason` becomes the state text.
-    void fail_start(const QString& reason, bool restoreWindow);
+    // Sends commands of the session in order; the answer of the last one (0 when none).
+    int send(const RecordingSession::Commands& commands);
+    // Back to Idle after a start that could not go on; `reason` becomes the state text and
+    // `reaction` the session's commands for it.
+    void fail_start(const QString& reason, const RecordingSession::Reaction& reaction);
     void refresh_ui();
     void set_tray(const char* startPauseIcon, const char* trayIcon, bool canStop);
     void set_local_live();
@@ -97,7 +105,7 @@ private:
     void set_global(const char* name, const QVariant& value);
 
     Ui_ControlBar* ui;
-    BarState m_state;
+    RecordingSession m_session;
     CountTimer m_recTimer;
     CountTimer m_downTimer;
     bool m_lastLive;
@@ -107,8 +115,6 @@ private:
     QAction* m_stopAction;
     QAction* m_exitAction;
     QSystemTrayIcon* m_trayIcon;
-    // A start was accepted and waits for its count-down; the encoder has not been asked yet.
-    bool m_startPending;
     // Why the last start failed; shown as the idle text until the next start.
     QString m_failure;
     // The last start reached the encoder: only then does the idle bar name a saved folder (a

@@ -1,4 +1,4 @@
-// Draws the start-up picture into <folder>/start_plash.png. Run it through `ninja host_images`
+// Draws the start-up picture into <folder>/start_splash.png. Run it through `ninja host_images`
 // after changing the design; the PNG is committed so a build needs no display or fonts.
 
 #include <QFont>
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     draw_mark(p);
     draw_titles(p);
     p.end();
-    const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/start_plash.png");
+    const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/start_splash.png");
     if (!image.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;

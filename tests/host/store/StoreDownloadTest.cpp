@@ -456,7 +456,7 @@ TEST(StoreDownload, UpgradeStartsOnlyWithASignedPackage) {
     common->setGlobalVar("NEW_VERSION", QString("3.5.7"));
     common->setGlobalVar("UPDATE_DIFF", QString("files"));
     common->setGlobalVar("DOWNLOAD_URL", tls.server.base_url() + "/release/unsigned.tar");
-    store.host.window->showUpdateWiget();
+    store.host.window->showUpdateWidget();
     UpdateWidget* dialog = store.host.window->updateWidget();
     auto* update = dialog->findChild<QPushButton*>("pb_update");
     ASSERT_NE(update, nullptr);

@@ -62,7 +62,7 @@ TEST(UpdateDialog, NewerVersionAsTextShowsTheDialogOtherwiseTheBox) {
         boxes.requests.clear();
         common->setGlobalVar("NEW_VERSION", c.announced);
 
-        host.window->showUpdateWiget();
+        host.window->showUpdateWidget();
 
         UpdateWidget* dialog = host.window->updateWidget();
         EXPECT_EQ(dialog && dialog->isVisible(), c.dialog);
@@ -82,7 +82,7 @@ TEST(UpdateDialog, ReleaseTextIsRebuiltOnEveryShow) {
     common->setGlobalVar("NEW_VERSION", QString("3.5.7"));
     common->setGlobalVar("UPDATE_TIME", QString("2019-10-01"));
     common->setGlobalVar("DOWNLOAD_URL", QString("http://127.0.0.1/k.zip"));
-    host.window->showUpdateWiget();
+    host.window->showUpdateWidget();
     UpdateWidget* dialog = host.window->updateWidget();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "升级");
@@ -98,7 +98,7 @@ TEST(UpdateDialog, ReleaseTextIsRebuiltOnEveryShow) {
 
     common->setGlobalVar("NEW_VERSION", QString("3.5.8"));
     common->setGlobalVar("UPDATE_NOTE", QString("更快"));
-    host.window->showUpdateWiget();
+    host.window->showUpdateWidget();
     EXPECT_EQ(host.window->updateWidget(), dialog);
     EXPECT_TRUE(info->toPlainText().contains("> 新 版 本:  3.5.8\n"));
     EXPECT_TRUE(info->toPlainText().endsWith("> 功能描述:  更快\n"));
@@ -109,7 +109,7 @@ TEST(UpdateDialog, RemindChoiceIsWrittenAtOnceAndReadBack) {
     TestPluginTree tree;
     TestHost host(tree, [](TestMain* main) { main->m_config->write("UPDATEWIDGET/cb_remind", true); });
     host.main->m_common->setGlobalVar("NEW_VERSION", QString("3.5.7"));
-    host.window->showUpdateWiget();
+    host.window->showUpdateWidget();
     auto* remind = host.window->updateWidget()->findChild<QCheckBox*>("cb_remind");
     ASSERT_NE(remind, nullptr);
     EXPECT_EQ(remind->text(), "不再提醒");
@@ -140,7 +140,7 @@ TEST(UpdateDialog, UpgradeButtonWithoutAPackageStartsNothingAndSaysWhy) {
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     common->setGlobalVar("NEW_VERSION", QString("3.5.7"));
     common->setGlobalVar("UPDATE_DIFF", QVariant(QString("files")));
-    host.window->showUpdateWiget();
+    host.window->showUpdateWidget();
     UpdateWidget* dialog = host.window->updateWidget();
     auto* update = dialog->findChild<QPushButton*>("pb_update");
     ASSERT_NE(update, nullptr);

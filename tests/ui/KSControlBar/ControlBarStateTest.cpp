@@ -228,24 +228,49 @@ TEST(ControlBarStates, AFailedStartReturnsToIdleAndSaysWhy) {
     }
 }
 
-TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
-    BarHarness h;
-    h.init();
-    // The encoder gives up while starting and stops the bar from inside "START".
-    h.bus.set_handler([&](const QString& target, const QString& msg, void* payload) {
+namespace {
+
+// A start without a count-down whose bus stops the bar from inside the message `where`
+// ("<target> <message>").
+void stopInside(BarHarness& h, const char* where) {
+    h.bus.set_handler([&h, where](const QString& target, const QString& msg, void* payload) {
         if (target == QLatin1String("KSControlBar"))
             return h.bar->recv_msg(msg.toUtf8().constData(), payload);
         if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA"))
             h.common->setGlobalVar("SettingWidget/delay", 0);
-        if (target == QLatin1String("KSEncode") && msg == QLatin1String("START"))
+        if (target + QLatin1Char(' ') + msg == QLatin1String(where))
             h.bar->recv_msg("STOP", nullptr);
         return -1;
     });
+}
+
+}  // namespace
+
+TEST(ControlBarStates, AStopFromInsideTheEncoderStartIsNotOverruled) {
+    BarHarness h;
+    h.init();
+    // The encoder gives up while starting and stops the bar from inside "START".
+    stopInside(h, "KSEncode START");
     h.button("tb_start_pause")->click();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
     EXPECT_FALSE(h.bar->recordingTimer().isActive());
     EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
     EXPECT_EQ(h.button("tb_start_pause")->text(), QStringLiteral("开始"));
+}
+
+// A stop while the settings are being published cancels the start: the encoder, never opened,
+// is neither stopped nor started afterwards.
+TEST(ControlBarStates, AStopWhileTheSettingsArePublishedCancelsTheStart) {
+    BarHarness h;
+    h.init();
+    stopInside(h, "KSVoiceControl READY_DATA");
+    h.button("tb_start_pause")->click();
+    EXPECT_EQ(h.bar->state(), ControlBar::Idle);
+    EXPECT_FALSE(h.bar->isCountingDown());
+    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode")).isEmpty())
+        << qPrintable(h.bus.sent().join(','));
+    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("TZMain SHOW_MIN")).isEmpty());
+    EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
 }
 
 TEST(ControlBarStates, TimedRecordingCountsTheRemainingTimeAndStopsItself) {

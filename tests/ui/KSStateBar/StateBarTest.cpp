@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "ElapsedText.h"
 #include "StateBar.h"
 #include "WaitUntil.h"
 
@@ -86,16 +85,6 @@ TEST(StateBarTest, UnknownMessagesAndNullTextsAreHarmless) {
     EXPECT_TRUE(bar.recv_msg(nullptr, nullptr));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.ui().lb_state->text(), QString());
-}
-
-TEST(ElapsedTextTest, HoursKeepCountingPastADay) {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "00:00:00"},      {59, "00:00:59"},       {3661, "01:01:01"},
-        {86399, "23:59:59"},  {86401, "24:00:01"},    {359999, "99:59:59"},
-        {360000, "100:00:00"}, {-5, "00:00:00"},
-    };
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(elapsedText(seconds), QString::fromLatin1(text)) << seconds;
 }
 
 // The LCD shows eight places; longer times must not lose their leading hour digits.

@@ -1,4 +1,4 @@
-#include "DelayManger.h"
+#include "DelayManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -7,7 +7,7 @@
 
 #include "DelayedMember.h"
 
-DelayManger::~DelayManger() {
+DelayManager::~DelayManager() {
     std::lock_guard<std::mutex> locker(m_mutex);
     // The timers belong to the main thread; deleteLater is the one call safe from here.
     for (const Slot& slot : m_slots) {
@@ -15,7 +15,7 @@ DelayManger::~DelayManger() {
     }
 }
 
-void DelayManger::start(int ms, QObject* receiver, const char* member, DelayTimer::Tick tick,
+void DelayManager::start(int ms, QObject* receiver, const char* member, DelayTimer::Tick tick,
                         void* data) {
     const QByteArray method = DelayedMember::methodName(member);
     // The guard is taken while the receiver is certainly alive, on the caller's thread.
@@ -29,12 +29,12 @@ void DelayManger::start(int ms, QObject* receiver, const char* member, DelayTime
         Qt::AutoConnection);
 }
 
-int DelayManger::timerCount() const {
+int DelayManager::timerCount() const {
     std::lock_guard<std::mutex> locker(m_mutex);
     return static_cast<int>(m_slots.size());
 }
 
-DelayTimer* DelayManger::reserve() {
+DelayTimer* DelayManager::reserve() {
     std::lock_guard<std::mutex> locker(m_mutex);
     for (Slot& slot : m_slots) {
         if (!slot.busy) {
@@ -51,7 +51,7 @@ DelayTimer* DelayManger::reserve() {
     return timer;
 }
 
-void DelayManger::release(DelayTimer* timer) {
+void DelayManager::release(DelayTimer* timer) {
     std::lock_guard<std::mutex> locker(m_mutex);
     for (Slot& slot : m_slots) {
         if (slot.timer == timer) {

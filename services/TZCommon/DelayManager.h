@@ -10,13 +10,13 @@ class QObject;
 // Keeps the pool of DelayTimer objects behind the ticking delayCall: hands out an idle one, or
 // a new one when all are busy; timers are kept until the process ends.
 // Safe from any thread: the timers themselves live and run on the application's main thread.
-class DelayManger {
+class DelayManager {
 public:
-    DelayManger() = default;
-    ~DelayManger();
+    DelayManager() = default;
+    ~DelayManager();
 
-    DelayManger(const DelayManger&) = delete;
-    DelayManger& operator=(const DelayManger&) = delete;
+    DelayManager(const DelayManager&) = delete;
+    DelayManager& operator=(const DelayManager&) = delete;
 
     void start(int ms, QObject* receiver, const char* member, DelayTimer::Tick tick, void* data);
 
