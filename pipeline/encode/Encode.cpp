@@ -708,14 +708,15 @@ void Encode::logSummary(const GXAV_Counts& counts) {
         return;
     const QString line =
         QStringLiteral("recording summary: frames captured %1, encoded %2, skipped %3 (encoder "
-                       "busy %4, late %5; at the capture: busy %6, late %7), repeated %8, audio "
-                       "blocks lost %9 of %10")
+                       "busy %4, late %5; at the capture: busy %6, late %7), beyond the frame "
+                       "rate %8, repeated %9, audio blocks lost %10 of %11")
             .arg(captureCount(kFramesGrabbedVar))
             .arg(counts.framesEncoded)
             .arg(counts.skippedBusy + counts.skippedLate)
             .arg(counts.skippedBusy)
             .arg(counts.skippedLate)
             .arg(captureCount(kCaptureSkippedBusyVar), captureCount(kCaptureSkippedLateVar))
+            .arg(counts.beyondRate)
             .arg(counts.repeated)
             .arg(counts.audioLost)
             .arg(counts.audioBlocks);

@@ -117,6 +117,7 @@ void fillCounts(const GX::GX_AVManager* manager, GXAV_Counts* counts) {
     counts->framesEncoded = static_cast<long long>(c.encoded.load());
     counts->skippedBusy = static_cast<long long>(c.busy());
     counts->skippedLate = static_cast<long long>(c.skippedLate.load());
+    counts->beyondRate = static_cast<long long>(c.beyondRate.load());
     counts->repeated = static_cast<long long>(c.repeated.load());
     counts->audioBlocks = static_cast<long long>(c.audioBlocks.load());
     counts->audioLost = static_cast<long long>(c.audioLost.load());

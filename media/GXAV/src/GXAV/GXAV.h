@@ -74,6 +74,7 @@ struct GXAV_Counts {
     long long framesEncoded;   // given to the video encoder
     long long skippedBusy;     // not taken (or not grabbed) because the video queue was full
     long long skippedLate;     // too old for their place in the movie (before the start, reordered)
+    long long beyondRate;      // not taken: a frame for the same frame slot was taken already
     long long repeated;        // pictures shown twice
     long long audioBlocks;     // sound blocks handed in
     long long audioLost;       // sound blocks refused because the sound queue was full

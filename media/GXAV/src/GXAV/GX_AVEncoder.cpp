@@ -525,6 +525,20 @@ bool GX_AVEncoder::writeVideoFrameAt(const unsigned char* data, int len, int64_t
     return m_videoSubmitted != before;
 }
 
+bool GX_AVEncoder::repeatPictureAt(int64_t pts) {
+    if (!m_fmtCtx || !m_video.codec || !m_dstFrame || m_videoSubmitted == 0 || pts < m_videoPts) {
+        return false;
+    }
+    m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
+    m_videoPts = pts;
+    AVFrame* dst = m_dstFrame.get();
+    dst->pts = m_videoPts;
+    encodeVideo(dst);
+    ++m_videoPts;
+    ++m_frameCount;
+    return true;
+}
+
 void GX_AVEncoder::encodeVideo(const AVFrame* frame) {
     const int err = avcodec_send_frame(m_video.codec.get(), frame);
     if (err < 0) {

@@ -104,6 +104,9 @@ public:
     // the previous frame and this one show the previous picture. False (nothing encoded) for a
     // pts before videoPts() or a frame of the wrong size.
     bool writeVideoFrameAt(const unsigned char* data, int len, int64_t pts);
+    // The last picture encoded once more at frame time pts, so it lasts until there (the end
+    // of a recording); false without a picture or for a pts before videoPts().
+    bool repeatPictureAt(int64_t pts);
     // Any amount of interleaved signed 16-bit audio.
     void writeAudioFrame(const unsigned char* data, int len);
     // Silence of that many samples (per channel) where sound went missing.

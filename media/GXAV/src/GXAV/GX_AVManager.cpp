@@ -147,6 +147,8 @@ void GX_AVManager::GX_Start() {
     m_stop = false;
     m_finished = false;
     m_startNs = gx_monotonic_ns();
+    m_lastOfferedSlot = -1;
+    m_stopNs = 0;
     m_pausedNs = 0;
     m_pauseBeganNs = 0;
     m_audioQueue.queue()->gx_enter();
@@ -186,6 +188,8 @@ bool GX_AVManager::isRtmp() const {
 }
 
 void GX_AVManager::requestStop() {
+    int64_t none = 0;
+    m_stopNs.compare_exchange_strong(none, gx_monotonic_ns());
     m_stop = true;
     { std::lock_guard<std::mutex> guard(m_stateMutex); }
     m_stateCond.notify_all();
@@ -269,6 +273,17 @@ bool GX_AVManager::GX_writeVideo(GXMemNode* node) {
         giveBack(node);
         return false;
     }
+    if (node->captureNs != 0 && m_encoder) {
+        // A producer that delivers faster than the frame rate: a second frame for a slot is not
+        // wanted (and would take the place of the next slot's frame in the queue).
+        const int64_t slot = slotOf(node->captureNs);
+        if (slot >= 0 && slot <= m_lastOfferedSlot) {
+            ++m_counters.beyondRate;
+            giveBack(node);
+            return false;
+        }
+        m_lastOfferedSlot = slot;
+    }
     const int result = m_videoQueue.queue()->enqueue(node, false);
     if (result != 0) {
         if (result == 1) {
@@ -324,6 +339,13 @@ int64_t GX_AVManager::audioStartSample(int64_t captureNs, int64_t startNs, int s
         std::llround(static_cast<double>(sinceStart) * sampleRate / kNsPerSecond));
 }
 
+int64_t GX_AVManager::slotOf(int64_t captureNs) const {
+    // The user's audio delay moves the pictures later when the sound is to come first.
+    const double ahead = m_audioAhead;
+    const int64_t pictureNs = captureNs + (ahead > 0 ? secondsToNs(ahead) : 0);
+    return videoSlot(pictureNs, m_startNs, m_pausedNs, m_encoder->frameRate());
+}
+
 bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     const auto* data = reinterpret_cast<const unsigned char*>(node->data);
     if (node->captureNs == 0) {
@@ -332,10 +354,7 @@ bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
         ++m_counters.encoded;
         return true;
     }
-    // The user's audio delay moves the pictures later when the sound is to come first.
-    const double ahead = m_audioAhead;
-    const int64_t pictureNs = node->captureNs + (ahead > 0 ? secondsToNs(ahead) : 0);
-    int64_t slot = videoSlot(pictureNs, m_startNs, m_pausedNs, m_encoder->frameRate());
+    int64_t slot = slotOf(node->captureNs);
     const int64_t next = m_encoder->videoPts();
     if (slot == next - 1) {
         slot = next;  // grabbed a little early for its slot, the slot before is taken
@@ -374,6 +393,19 @@ void GX_AVManager::runVideo() {
             encodeVideoNode(node.get());
         }
         reportOverload();
+    }
+}
+
+void GX_AVManager::holdLastPictureToStop() {
+    // Stopped while paused: the movie ends where the pause began.
+    const int64_t pauseBegan = m_pauseBeganNs;
+    const int64_t endNs = pauseBegan != 0 ? pauseBegan : m_stopNs.load();
+    if (endNs == 0 || m_counters.encoded == 0) {
+        return;
+    }
+    const int64_t endSlot = slotOf(endNs);
+    if (endSlot - 1 >= m_encoder->videoPts() && m_encoder->repeatPictureAt(endSlot - 1)) {
+        ++m_counters.repeated;
     }
 }
 
@@ -467,6 +499,7 @@ void GX_AVManager::threadMain() {
     }
     if ((flags & GX_AV_VIDEO) != 0) {
         runVideo();
+        holdLastPictureToStop();
     }
     if (m_audioThread.joinable()) {
         m_audioThread.join();

@@ -121,7 +121,12 @@ private:
     void runAudio();
     // Encodes one frame at the slot of its capture time; false when it is too late for one.
     bool encodeVideoNode(GXMemNode* node);
+    // The slot of a frame grabbed at captureNs, with the user's audio delay applied.
+    int64_t slotOf(int64_t captureNs) const;
     void reportOverload();
+    // After the last frame: the last picture lasts until the stop (a slow encoder may have
+    // skipped the frames of the last interval), so the movie is as long as the recording.
+    void holdLastPictureToStop();
     void markThreadDone();
     bool waitThreadDone(int ms);
     // Waits while paused, at most kPauseWaitMs; true when the loop should go on.
@@ -137,12 +142,14 @@ private:
     std::atomic<bool> m_pause{false};
     std::thread m_thread;       // the video encode thread (threadMain)
     std::thread m_audioThread;  // started and joined by the video encode thread
-    int64_t m_startNs = 0;      // when GX_Start ran; set before the encode threads start
+    std::atomic<int64_t> m_startNs{0};  // when GX_Start ran (the producers read it too)
+    std::atomic<int64_t> m_lastOfferedSlot{-1};  // the newest slot handed in (video producer)
     std::atomic<double> m_audioAhead{0.0};
     // The sum of the ended pauses on the capture clock and the start of the running one
     // (0 = none); written by the control thread, read by the video encode thread.
     std::atomic<int64_t> m_pausedNs{0};
     std::atomic<int64_t> m_pauseBeganNs{0};
+    std::atomic<int64_t> m_stopNs{0};  // when the first stop request came (0 = none yet)
 
     std::atomic<bool> m_connecting{false};  // the output is being started (connects a stream)
     bool m_finished = false;                // GX_Stop has released the encoder; control thread only

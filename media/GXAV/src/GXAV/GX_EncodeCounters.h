@@ -23,7 +23,8 @@ public:
     std::atomic<uint64_t> skippedBusy{0};   // handed in to a full video queue: the encoder is behind
     std::atomic<uint64_t> noRoom{0};        // not grabbed: the capture asked and the queue was full
     std::atomic<uint64_t> skippedLate{0};   // older than the last frame's time slot
-    std::atomic<uint64_t> repeated{0};      // pictures shown again (none: time stamps leave gaps)
+    std::atomic<uint64_t> beyondRate{0};    // a second frame for a slot already filled
+    std::atomic<uint64_t> repeated{0};      // the last picture encoded again to last until the stop
     std::atomic<uint64_t> audioBlocks{0};   // sound blocks handed in
     std::atomic<uint64_t> audioLost{0};     // sound blocks refused (the sound queue was full)
 

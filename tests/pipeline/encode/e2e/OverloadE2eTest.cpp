@@ -21,9 +21,9 @@ namespace {
 ::testing::Environment* const kSound =
     ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
 
-// Encode level 9 is x264's "placebo": a few pictures a second at most on any machine, against
-// the 30 a second asked for.
-constexpr int kPlaceboLevel = 9;
+// Encode level 8 is x264's "veryslow": at 1920 x 1080 some 8-15 pictures a second on 2 cores,
+// against the 30 a second asked for.
+constexpr int kVerySlowLevel = 8;
 constexpr int kRecordMs = 12000;
 // The overload state text (source text: no translator is installed here).
 const char kOverloadedText[] = "编码器负载过高";
@@ -59,16 +59,16 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     const QString dir = QString::fromLocal8Bit(qgetenv("TMPDIR"));
     const QString log = dir + QStringLiteral("/content.log");
     RecordingSettings settings;
-    settings.movieRect = QRect(0, 0, 640, 360);  // where the content program draws
+    settings.movieRect = QRect(0, 0, 1920, 1080);  // where the content program draws
     settings.fps = 30;
-    settings.encodeLevel = kPlaceboLevel;
+    settings.encodeLevel = kVerySlowLevel;
     settings.fileName = QStringLiteral("overload");
 
     m_content.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_content.start(QStringLiteral(KS_CAPTURE_CONTENT_PATH),
-                    {QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
-                     QStringLiteral("360"), QStringLiteral("--log"), log, QStringLiteral("--sink"),
-                     QStringLiteral("rec"), QStringLiteral("--flash-ms"), QStringLiteral("300")});
+                    {QStringLiteral("--width"), QStringLiteral("1920"), QStringLiteral("--height"),
+                     QStringLiteral("1080"), QStringLiteral("--log"), log, QStringLiteral("--sink"),
+                     QStringLiteral("rec"), QStringLiteral("--flash-ms"), QStringLiteral("500")});
     ASSERT_TRUE(m_content.waitForStarted(10000));
     LoadedRecorder::runFor(3000);
     ASSERT_TRUE(QFile(log).size() > 0) << "the content program draws nothing";
@@ -103,14 +103,16 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     EXPECT_LT(audioS, recordedS + 0.2) << shown;
     EXPECT_GE(figures.value(QStringLiteral("clicks")).toInt(), int(recordedS) - 2) << shown;
     // The pictures keep the screen's time: the file plays the screen at its own speed and
-    // lasts as long as the sound.
+    // lasts as long as the sound (the analyser gives the last picture one nominal frame; under
+    // overload it is shown for one kept interval).
+    const double keptIntervalMs = 1000.0 / std::max(1.0, figures.value("distinct_fps").toDouble());
     EXPECT_NEAR(figures.value(QStringLiteral("realtime")).toDouble(), 1.0, 0.01) << shown;
-    EXPECT_NEAR(figures.value(QStringLiteral("video_s")).toDouble(), audioS, 0.01 * audioS + 0.2)
+    EXPECT_NEAR(figures.value(QStringLiteral("video_s")).toDouble(), audioS,
+                0.01 * audioS + keptIntervalMs / 1000.0)
         << shown;
     // Picture and sound of one instant together: a flash can only be seen at the next picture
     // kept, so allow the mean half of a kept interval beyond the 40 ms.
-    const double keptIntervalMs = 1000.0 / std::max(1.0, figures.value("distinct_fps").toDouble());
-    EXPECT_GE(figures.value(QStringLiteral("matched")).toInt(), 8) << shown;
+    EXPECT_GE(figures.value(QStringLiteral("matched")).toInt(), 6) << shown;
     EXPECT_LT(std::fabs(figures.value(QStringLiteral("av_ms")).toDouble()),
               40.0 + keptIntervalMs / 2)
         << shown;
