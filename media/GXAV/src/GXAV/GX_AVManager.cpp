@@ -356,7 +356,7 @@ bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     }
     int64_t slot = slotOf(node->captureNs);
     const int64_t next = m_encoder->videoPts();
-    if (slot == next - 1) {
+    if (slot >= 0 && slot == next - 1) {
         slot = next;  // grabbed a little early for its slot, the slot before is taken
     }
     if (slot < next) {

@@ -6,14 +6,10 @@
 // machine; the benchmark's analyser reads the file back.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMap>
-#include <QProcess>
 #include <cmath>
 
-#include "PipelineFixture.h"
+#include "ContentFixture.h"
 #include "SoundServer.h"
 
 namespace {
@@ -21,37 +17,14 @@ namespace {
 ::testing::Environment* const kSound =
     ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
 
-// Encode level 8 is x264's "veryslow": at 1920 x 1080 some 8-15 pictures a second on 2 cores,
+// Encode level 8 is x264's "veryslow": at 1920 x 1080 some 15-20 pictures a second on 2 cores,
 // against the 30 a second asked for.
 constexpr int kVerySlowLevel = 8;
 constexpr int kRecordMs = 12000;
 // The overload state text (source text: no translator is installed here).
 const char kOverloadedText[] = "编码器负载过高";
 
-QMap<QString, QString> keyValues(const QByteArray& text) {
-    QMap<QString, QString> values;
-    for (const QByteArray& line : text.split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0 && !values.contains(QString::fromUtf8(line.left(eq))))
-            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
-}
-
-class Overload : public PipelineFixture {
-protected:
-    void TearDown() override {
-        PipelineFixture::TearDown();
-        if (m_content.state() != QProcess::NotRunning) {
-            m_content.terminate();
-            if (!m_content.waitForFinished(5000))
-                m_content.kill();
-            m_content.waitForFinished(5000);
-        }
-    }
-
-    QProcess m_content;
-};
+using Overload = ContentFixture;
 
 TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     SoundServer* sound = SoundEnvironment::server();
@@ -64,14 +37,9 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     settings.encodeLevel = kVerySlowLevel;
     settings.fileName = QStringLiteral("overload");
 
-    m_content.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_content.start(QStringLiteral(KS_CAPTURE_CONTENT_PATH),
-                    {QStringLiteral("--width"), QStringLiteral("1920"), QStringLiteral("--height"),
-                     QStringLiteral("1080"), QStringLiteral("--log"), log, QStringLiteral("--sink"),
-                     QStringLiteral("rec"), QStringLiteral("--flash-ms"), QStringLiteral("500")});
-    ASSERT_TRUE(m_content.waitForStarted(10000));
-    LoadedRecorder::runFor(3000);
-    ASSERT_TRUE(QFile(log).size() > 0) << "the content program draws nothing";
+    // Long flashes: under overload a flash must still be in a picture that is kept.
+    ASSERT_TRUE(
+        startContent(1920, 1080, log, {QStringLiteral("--flash-ms"), QStringLiteral("500")}));
 
     s_recorder->publish(settings);
     s_recorder->startScreen();
@@ -83,13 +51,8 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     s_recorder->stopRecording();
     s_recorder->stopScreen();
 
-    QProcess analyse;
-    analyse.start(
-        QStringLiteral(KS_CAPTURE_ANALYZE_PATH),
-        {QStringLiteral("--file"), s_recorder->outputFile(), QStringLiteral("--log"), log});
-    ASSERT_TRUE(analyse.waitForFinished(120000));
-    const QByteArray report = analyse.readAllStandardOutput();
-    const QMap<QString, QString> figures = keyValues(report);
+    QByteArray report;
+    const QMap<QString, QString> figures = analyse(s_recorder->outputFile(), log, &report);
     ASSERT_FALSE(figures.contains(QStringLiteral("error"))) << report.toStdString();
     std::printf("recorded_s=%.3f\n%s", recordedS, report.left(report.indexOf("pair=")).constData());
     const std::string shown = report.toStdString();
@@ -107,6 +70,10 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     // overload it is shown for one kept interval).
     const double keptIntervalMs = 1000.0 / std::max(1.0, figures.value("distinct_fps").toDouble());
     EXPECT_NEAR(figures.value(QStringLiteral("realtime")).toDouble(), 1.0, 0.01) << shown;
+    // The file lasts as long as the recording ran, within 1 %.
+    EXPECT_NEAR(figures.value(QStringLiteral("container_s")).toDouble(), recordedS,
+                0.01 * recordedS)
+        << shown;
     EXPECT_NEAR(figures.value(QStringLiteral("video_s")).toDouble(), audioS,
                 0.01 * audioS + keptIntervalMs / 1000.0)
         << shown;
@@ -129,7 +96,9 @@ TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     EXPECT_FALSE(warnings.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     const QStringList summary = lines.filter(QStringLiteral("frames captured"));
     ASSERT_EQ(summary.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(summary.first().contains(QStringLiteral("audio blocks lost 0")))
+    EXPECT_TRUE(summary.first().contains(QStringLiteral("audio blocks lost 0 ")))
+        << summary.first().toStdString();
+    EXPECT_FALSE(summary.first().contains(QStringLiteral("encoder busy 0,")))
         << summary.first().toStdString();
 }
 
