@@ -68,6 +68,9 @@ constexpr int64_t kNsPerSecond = 1000000000;
 // the library (a source that stalled): the gap is filled with silence so that what follows
 // keeps its place beside the pictures.
 constexpr int64_t kAudioGapNs = 60 * 1000000;
+// At most this much silence ends the sound at the stop (the sound server's and the mixer's
+// latency; more would mean the sound had stopped long before).
+constexpr int64_t kAudioTailBoundNs = 500 * 1000000;
 
 int64_t secondsToNs(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -423,7 +426,7 @@ void GX_AVManager::runAudio() {
         }
         GXReadStamp first;
         if (m_audioQueue.readnBytes(m_audioBuffer.data(), n, &first) != 0) {
-            return;
+            break;
         }
         if (first.captureNs != 0 && sampleRate > 0) {
             const int64_t firstNs =
@@ -448,6 +451,18 @@ void GX_AVManager::runAudio() {
             }
         }
         m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
+    }
+    if (anchored) {
+        // The sound still on its way (in the sound server and the mixer) when the stop came is
+        // silence at the end, so the sound lasts until the stop as the pictures do.
+        const int64_t pauseBegan = m_pauseBeganNs;
+        const int64_t endNs = pauseBegan != 0 ? pauseBegan : m_stopNs.load();
+        const int64_t written = static_cast<int64_t>(m_encoder->audioTaken() / bytesPerSample);
+        const int64_t dueNs = anchorNs + written * kNsPerSecond / sampleRate;
+        const int64_t missingNs = std::min(endNs - m_pausedNs - dueNs, kAudioTailBoundNs);
+        if (endNs != 0 && missingNs > 0) {
+            m_encoder->writeSilence(missingNs * sampleRate / kNsPerSecond);
+        }
     }
 }
 
