@@ -42,6 +42,12 @@ enum GX_LiveSignal : int {
     GX_LIVE_GAVE_UP = -7,        // no connection within the retry time; a file beside it goes on
 };
 
+// First argument of the callback when the video encoder cannot keep up and frames are skipped;
+// the second is the number skipped because it was busy since the last such call.
+enum GX_EncodeSignal : int {
+    GX_ENCODER_OVERLOADED = -8,
+};
+
 // Default of GX_MovieInfo::stream_retry_seconds.
 constexpr int kDefaultStreamRetrySeconds = 120;
 

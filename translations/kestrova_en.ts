@@ -224,6 +224,10 @@ Please select the recording area again!</translation>
         <translation>Live stream connected again</translation>
     </message>
     <message>
+        <source>编码器负载过高，正在跳过画面：请降低编码等级、帧率或录制尺寸</source>
+        <translation>The encoder is overloaded and is skipping frames: lower the encode level, the frame rate or the recording size</translation>
+    </message>
+    <message>
         <source>直播未能开始：服务器拒绝了推流</source>
         <translation>The live stream did not start: the server refused the publish</translation>
     </message>

@@ -259,7 +259,10 @@ int main(int argc, char** argv) {
         distinct.insert(f.n);
         if (!firstRead)
             firstRead = &f;
-        lastRead = &f;
+        // A picture shown again (held until the end of the recording) keeps the time it first
+        // appeared: its drawing time belongs to that one.
+        if (!lastRead || f.n != lastRead->n)
+            lastRead = &f;
     }
     const double videoS =
         frames.empty() ? 0 : frames.back().pts - frames.front().pts + 1.0 / nominalFps;

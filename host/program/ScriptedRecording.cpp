@@ -24,8 +24,9 @@ namespace {
 
 // The control bar chooses the full screen 100 ms after its init; the area comes after that.
 constexpr int kSettleMs = 400;
-// A failed output reaches the GUI thread as a queued message; the stop may arrive first.
-constexpr int kLateErrorMs = 300;
+// A failed output reaches the GUI thread as a queued message that may come after the stop; a
+// zero timer runs after every message already queued, and a file's result is waited for below.
+constexpr int kLateErrorMs = 0;
 // The scripted run gives up in the normal way this long after the recording should have
 // ended; the watchdog thread ends the process a little later if even that is stuck.
 constexpr int kGiveUpMarginMs = 25000;
@@ -33,8 +34,9 @@ constexpr int kGiveUpMarginMs = 25000;
 constexpr int kCaptureRetryMs = 100;
 // The control bar's count-down ticks once a second and never early.
 constexpr int kEarlyStopMarginMs = 1000;
-// How often the end of the file's finishing (trailer, index, check) is looked for.
-constexpr int kFinishPollMs = 50;
+// How often the end of the file's finishing (trailer, index, check) is looked for: often, the
+// program exits as soon as it is done.
+constexpr int kFinishPollMs = 10;
 
 void print_error(const QString& text) {
     std::fprintf(stderr, "Kestrova: %s\n", text.toUtf8().constData());

@@ -34,8 +34,9 @@ namespace {
 constexpr int kTrayDelayMs = 100;
 // The missing-microphone box waits for the audio devices to settle.
 constexpr int kMicNotFoundDelayMs = 3000;
-// Between the exit sequence and leaving the event loop, so pending settings reach the file.
-constexpr int kExitDelayMs = 500;
+// Between the exit sequence and leaving the event loop: a zero timer lets the messages already
+// queued run first (settings are written synchronously, so nothing else needs waiting for).
+constexpr int kExitDelayMs = 0;
 
 }  // namespace
 

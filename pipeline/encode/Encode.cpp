@@ -53,6 +53,9 @@ const char* const Encode::kLiveNeverStartedVar = "KSEncode/liveNeverStarted";
 const char* const Encode::kLiveFailedVar = "KSEncode/liveFailed";
 const char* const Encode::kLiveReconnectsVar = "KSEncode/liveReconnects";
 const char* const Encode::kRetrySecondsKey = "Live/retrySeconds";
+const char* const Encode::kFramesGrabbedVar = "KSMixVideo/framesGrabbed";
+const char* const Encode::kCaptureSkippedBusyVar = "KSMixVideo/framesSkippedBusy";
+const char* const Encode::kCaptureSkippedLateVar = "KSMixVideo/framesSkippedLate";
 
 const char* const Encode::kExistingVar = "Encode/existing";
 const char* const Encode::kStartProblemVar = "Encode/startProblem";
@@ -530,13 +533,17 @@ void Encode::stop() {
         stopFile(std::move(end));
         return;
     }
-    // First the library: it releases a video hand-off waiting for room, so the mixers' threads
-    // can leave their callbacks and be joined.
+    // First the library: it releases a hand-off waiting for room, so the mixers' threads can
+    // leave their callbacks and be joined.
+    GXAV_Counts counts{};
+    const bool counted = GXAV_GetCounts(this, 0, &counts) != 0;
     GXAV_Stop(this, 0);
     if (m_audio)
         m_audio->stop();
     if (m_video)
         m_video->stop();
+    if (counted)
+        logSummary(counts);
     if (m_log)
         m_log->log("end encode ... ");
     // The host tells the user where the file went (or why it failed).
@@ -570,6 +577,9 @@ void Encode::stopFile(std::optional<RecordingEnd> end) {
         m_audio->stop();
     if (m_video)
         m_video->stop();
+    GXAV_Counts counts{};
+    if (recording && m_started && GXAV_GetRecordingCounts(recording, &counts))
+        logSummary(counts);
     if (recording && m_started) {
         const bool failureReported = m_failureReported;
         // The host hears of the end once the file is finished and checked.
@@ -598,7 +608,8 @@ bool Encode::H_VideoData(void* data, int, void* context) {
     auto* node = static_cast<GXMemNode*>(data);
     if (!node)
         return false;
-    return GXAV_EncodeVideoFrame(context, 0, node, true) != 0;
+    // Never waits: a frame the encoder has no room for is skipped (and counted) by the library.
+    return GXAV_EncodeVideoFrame(context, 0, node, false) != 0;
 }
 
 bool Encode::H_AudioData(void* data, int len, void* context) {
@@ -634,6 +645,48 @@ void Encode::postLiveState(const QString& text, const char* barMessage) {
         QByteArray utf8 = text.toUtf8();
         send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
         send_msg("KSControlBar", barMessage, utf8.data());
+    });
+}
+
+QString Encode::captureCount(const char* name) const {
+    const QVariant value = m_common ? m_common->globalVar(name) : QVariant();
+    return value.isNull() ? QStringLiteral("-") : QString::number(value.toLongLong());
+}
+
+void Encode::logSummary(const GXAV_Counts& counts) {
+    if (!m_log)
+        return;
+    const QString line =
+        QStringLiteral("recording summary: frames captured %1, encoded %2, skipped %3 (encoder "
+                       "busy %4, late %5; at the capture: busy %6, late %7), beyond the frame "
+                       "rate %8, repeated %9, audio blocks lost %10 of %11")
+            .arg(captureCount(kFramesGrabbedVar))
+            .arg(counts.framesEncoded)
+            .arg(counts.skippedBusy + counts.skippedLate)
+            .arg(counts.skippedBusy)
+            .arg(counts.skippedLate)
+            .arg(captureCount(kCaptureSkippedBusyVar), captureCount(kCaptureSkippedLateVar))
+            .arg(counts.beyondRate)
+            .arg(counts.repeated)
+            .arg(counts.audioLost)
+            .arg(counts.audioBlocks);
+    m_log->log_l("INFOR", __FILE__, "stop", __LINE__, "%s", line.toUtf8().constData());
+}
+
+void Encode::reportOverload(int skipped) {
+    GXAV_Counts counts{};
+    GXAV_GetCounts(this, 0, &counts);
+    if (m_log)
+        m_log->log_l("WARN", __FILE__, "cbFuncFullSignal", __LINE__,
+                     "encoder overloaded: skipped %d frames lately (in all: encoder busy %lld, "
+                     "late %lld, of %lld handed in; %lld encoded)",
+                     skipped, counts.skippedBusy, counts.skippedLate, counts.framesHandedIn,
+                     counts.framesEncoded);
+    const QString text = QCoreApplication::translate(
+        "Encode", "编码器负载过高，正在跳过画面：请降低编码等级、帧率或录制尺寸");
+    m_relay->post([this, text] {
+        QByteArray utf8 = text.toUtf8();
+        send_msg("KSStateBar", "UPDATE_STATE", utf8.data());
     });
 }
 
@@ -688,6 +741,10 @@ void Encode::cbFuncFullSignal(int a, int b, void* context) {
         return;
     if (self->reportLiveEvent(a, b))
         return;
+    if (a == GX_ENCODER_OVERLOADED) {
+        self->reportOverload(b);
+        return;
+    }
     // The file's writer gives the cause of its failure (a stream's failures come as live events).
     if (a == -1 && (!self->isLive || self->savesToo) && b > 0) {
         self->reportFileFailure(b);

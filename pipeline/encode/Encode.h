@@ -16,6 +16,7 @@ class OwnerThreadRelay;
 class MovieFinish;
 struct FinishedMovie;
 struct GXMemNode;
+struct GXAV_Counts;
 namespace GX {
 class GX_JournalEntry;
 }
@@ -90,6 +91,11 @@ public:
     static const char* const kLiveReconnectsVar;
     // Setting (seconds) of how long a dropped or stalled stream is tried again.
     static const char* const kRetrySecondsKey;
+    // Global variables (ints) the video mixer sets at stop: frames it grabbed, and frames it
+    // did not grab because the encoder was busy or because their time had passed.
+    static const char* const kFramesGrabbedVar;
+    static const char* const kCaptureSkippedBusyVar;
+    static const char* const kCaptureSkippedLateVar;
 
     // The path the current (or last) file recording writes.
     QString filePath() const { return m_filePath; }
@@ -129,6 +135,13 @@ private:
     // told too and keeps it beside its own texts: barMessage is "LIVE_WARNING" (lasts until the stream is back) or "LIVE_RECONNECTED".
     void postLiveState(const QString& text, const char* barMessage = "LIVE_WARNING");
     int retrySeconds() const;
+    // The encoder skipped frames because it is busy (skipped: how many lately): a warning in
+    // the log with the counts by cause, and the state text that advises a lighter load.
+    void reportOverload(int skipped);
+    // One log line at stop: what became of the frames and the sound blocks.
+    void logSummary(const GXAV_Counts& counts);
+    // A capture-side count from its global variable, "-" when the video mixer set none.
+    QString captureCount(const char* name) const;
 
     OwnerThreadRelay* m_relay;  // never deleted while a recording may call back
     ProgressReport m_progress;

@@ -167,7 +167,7 @@ TEST(Metadata, SplitsPiecesInPlaceAndKeepsTheLastTitleAndMark) {
         char* title = nullptr;
         char* mark = nullptr;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(GX::splite_metaInfo(text.data(), &title, &mark));
+        EXPECT_TRUE(GX::splitMetaInfo(text.data(), &title, &mark));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(title ? std::string(title) : "<none>", c.title ? c.title : "<none>") << c.text;
         EXPECT_EQ(mark ? std::string(mark) : "<none>", c.mark ? c.mark : "<none>") << c.text;
@@ -179,7 +179,7 @@ TEST(Metadata, PrintsEveryKeyAndValue) {
     char* title = nullptr;
     char* mark = nullptr;
     testing::internal::CaptureStdout();
-    GX::splite_metaInfo(text.data(), &title, &mark);
+    GX::splitMetaInfo(text.data(), &title, &mark);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "title ------ Lesson 1\nmark ------ second take\n");
 }
@@ -266,7 +266,7 @@ TEST(Writer, ScramblesOnlyKeyPacketsOfTheAudioStream) {
     ASSERT_TRUE(writer.writePacket(makePacket(0, 0, 64, 0x00, AV_PKT_FLAG_KEY).get()));
     ASSERT_TRUE(writer.writePacket(makePacket(1, 0, 64, 0x00, AV_PKT_FLAG_KEY).get()));
     ASSERT_TRUE(writer.writePacket(makePacket(1, 10, 64, 0x01, 0).get()));
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     writer.stop();
     const std::string text = out.written();
     // Stream 0 and the non-key audio packet pass unchanged; the key audio packet's zero bytes
@@ -314,7 +314,7 @@ TEST(Writer, FullQueueHoldsTheEncodeThreadAndReportsCapacityAndQueued) {
 
     out.setMode(GatedOutput::Mode::Pass);
     EXPECT_TRUE(pending.get());
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     writer.stop();
     EXPECT_EQ(countLines(out.written(), "0,"), 23);
     EXPECT_TRUE(writer.trailerWritten());
@@ -340,7 +340,7 @@ TEST(Writer, FailingOutputSignalsOnceAndLaterPacketsFailFast) {
     for (int i = 1; i <= 10; ++i) {
         EXPECT_FALSE(writer.writePacket(makePacket(0, i).get())) << i;
     }
-    writer.writeTailer();
+    writer.writeTrailer();
     writer.stop();
     writer.stop();
     EXPECT_EQ(signals.count(-1, ENOSPC), 1);
@@ -386,7 +386,7 @@ TEST(Writer, StopOnAFileWaitsForEveryPacketAndTheTrailer) {
         ASSERT_TRUE(writer.writePacket(makePacket(0, i).get()));
     }
     ASSERT_TRUE(out.waitUntilStalled());
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     auto stopping = std::async(std::launch::async, [&] { writer.stop(); });
     // Longer than any short grace period a stop might give before discarding the queue.
     EXPECT_EQ(stopping.wait_for(300ms), std::future_status::timeout);
@@ -420,7 +420,7 @@ TEST(Writer, StopAbandonsAStalledNetworkTargetAfterTheBound) {
         ASSERT_TRUE(writer.writePacket(makePacket(0, i).get()));
     }
     ASSERT_TRUE(out.waitUntilStalled());
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     writer.stop();  // returns only because the abort released the write
 
     EXPECT_EQ(aborts.load(), 1);
@@ -438,7 +438,7 @@ TEST(Writer, NetworkTargetThatAnswersKeepsItsTrailer) {
     ASSERT_TRUE(writer.writeHeader(nullptr));
     ASSERT_EQ(writer.start(), 0);
     ASSERT_TRUE(writer.writePacket(makePacket(0, 0).get()));
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     writer.stop();
     EXPECT_TRUE(writer.trailerWritten());
     EXPECT_EQ(aborts.load(), 0);
@@ -453,7 +453,7 @@ TEST(Writer, TrailerIsWrittenToAFileOnStop) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(writer.writePacket(makePacket(0, i, 10, static_cast<uint8_t>(i)).get()));
     }
-    ASSERT_TRUE(writer.writeTailer());
+    ASSERT_TRUE(writer.writeTrailer());
     writer.stop();
     avio_flush(output.ctx->pb);
     std::ifstream file("packets.crc");

@@ -25,18 +25,10 @@ GXMemPool& sharedPool() {
     return *pool;
 }
 
-// A private pool instance per test kind, so tests do not share a segment or a queue.
-template <int Kind>
+// A queue of its own per test, as each recording has.
 class PacketPoolTest {
 public:
-    using Pool = GXPacketPool<Kind, 12>;
-
-    PacketPoolTest() {
-        pool().gx_exit();  // empties whatever an earlier test left
-        pool().queue()->gx_enter();
-    }
-
-    static Pool& pool() { return Pool::instance(); }
+    GXPacketPool& pool() { return m_pool; }
 
     // Queues a node holding the next len bytes of the stream, captured at captureNs.
     bool push(int len, bool block = true, int64_t captureNs = 0) {
@@ -67,23 +59,24 @@ public:
     }
 
 private:
+    GXPacketPool m_pool{12};
     long m_written = 0;
     long m_read = 0;
 };
 
-TEST(GXPacketPool, LibraryQueuesExistAndAcceptNodesOnceLoaded) {
-    EXPECT_EQ(GXAudioPacketPool::instance().queue()->memory_size(), 12);
-    EXPECT_EQ(GXVideoPacketPool::instance().queue()->memory_size(), 5);
+TEST(GXPacketPool, ANewQueueHoldsItsCapacityAndAcceptsNodesAtOnce) {
+    GXPacketPool queue(5);
+    EXPECT_EQ(queue.queue()->memory_size(), 5);
     GXMemNode* node = sharedPool().gx_malloc(100);
-    ASSERT_EQ(GXVideoPacketPool::instance().queue()->enqueue(node, false), 0);
+    ASSERT_EQ(queue.queue()->enqueue(node, false), 0);
     void* out = nullptr;
-    ASSERT_EQ(GXVideoPacketPool::instance().queue()->dequeue(&out, false), 0);
+    ASSERT_EQ(queue.queue()->dequeue(&out, false), 0);
     EXPECT_EQ(out, node);
     sharedPool().gx_free(node);
 }
 
 TEST(GXPacketPool, RegroupsThousandByteBlocksIntoReadsOf4096) {
-    PacketPoolTest<10> test;
+    PacketPoolTest test;
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(test.push(1000, false));
     }
@@ -112,7 +105,7 @@ TEST(GXPacketPool, DeliversTheByteStreamUnchangedForAnyBlockAndReadSize) {
     const Case cases[] = {{1000, 4096}, {4096, 4096}, {333, 100},
                           {8192, 4096}, {1, 7},       {4095, 8192}};
     for (const Case& c : cases) {
-        PacketPoolTest<11> test;
+        PacketPoolTest test;
         const long total = 64L * c.read;
         auto producer = std::async(std::launch::async, [&] {
             for (long sent = 0; sent < total; sent += c.block) {
@@ -130,7 +123,7 @@ TEST(GXPacketPool, DeliversTheByteStreamUnchangedForAnyBlockAndReadSize) {
 }
 
 TEST(GXPacketPool, SaysWhereTheFirstByteOfEachReadCameFrom) {
-    PacketPoolTest<17> test;
+    PacketPoolTest test;
     // Blocks of 1000 bytes captured at 1000, 2000, 3000 and 4000 ns, one unstamped.
     ASSERT_TRUE(test.push(1000, false, 1000));
     ASSERT_TRUE(test.push(1000, false, 2000));
@@ -156,7 +149,7 @@ TEST(GXPacketPool, SaysWhereTheFirstByteOfEachReadCameFrom) {
 }
 
 TEST(GXPacketPool, SkipsEmptyNodesAndGivesThemBack) {
-    PacketPoolTest<12> test;
+    PacketPoolTest test;
     ASSERT_TRUE(test.push(0, false));
     ASSERT_TRUE(test.push(10, false));
     const size_t idleBefore = sharedPool().idleTotals().size();
@@ -165,14 +158,14 @@ TEST(GXPacketPool, SkipsEmptyNodesAndGivesThemBack) {
 }
 
 TEST(GXPacketPool, RefusesReadsOfNoBytes) {
-    PacketPoolTest<13> test;
+    PacketPoolTest test;
     unsigned char byte = 0;
     EXPECT_EQ(test.pool().readnBytes(&byte, 0), 3);
     EXPECT_EQ(test.pool().readnBytes(&byte, -5), 3);
 }
 
 TEST(GXPacketPool, ExitWakesAWaitingReaderAndGivesEveryNodeBack) {
-    PacketPoolTest<14> test;
+    PacketPoolTest test;
     ASSERT_TRUE(test.push(1000, false));
     const size_t idleBefore = sharedPool().idleTotals().size();
     auto reader = std::async(std::launch::async, [&test] {
@@ -188,7 +181,7 @@ TEST(GXPacketPool, ExitWakesAWaitingReaderAndGivesEveryNodeBack) {
 }
 
 TEST(GXPacketPool, ExitReleasesQueuedNodesAndTheSegmentToTheirPool) {
-    PacketPoolTest<15> test;
+    PacketPoolTest test;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(test.push(1000, false));
     }
@@ -206,7 +199,7 @@ TEST(GXPacketPool, ExitReleasesQueuedNodesAndTheSegmentToTheirPool) {
 }
 
 TEST(GXPacketPool, ClearGivesTheSegmentBack) {
-    PacketPoolTest<16> test;
+    PacketPoolTest test;
     ASSERT_TRUE(test.push(1000, false));
     const size_t idleBefore = sharedPool().idleTotals().size();
     ASSERT_TRUE(test.readAndCheck(10));

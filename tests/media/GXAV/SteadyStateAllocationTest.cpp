@@ -116,7 +116,7 @@ TEST(SteadyState, FramesAndAudioBlocksCirculateWithoutHeapAllocations) {
 
 TEST(SteadyState, RegroupingAudioIntoFramesAllocatesNothing) {
     GXMemPool audio;
-    auto& pool = GXPacketPool<20, 12>::instance();
+    GXPacketPool pool(12);
     std::vector<unsigned char> frame(4096);
     long pending = 0;  // bytes queued and not yet read
     bool allStored = true;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "GX_AVManager.h"
@@ -23,22 +22,6 @@ pthread_rwlock_t g_managerLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_
 
 GX::GX_AVManager* g_manager = nullptr;
 
-// Recordings handed to GXAV_Finish whose output is not complete yet. Their encode threads use the
-// same packet pools as the next recording, so a new one starts only once those threads ended.
-std::mutex g_detachedMutex;  // guards g_detached
-std::set<GX::GX_AVManager*> g_detached;
-constexpr int kDetachedWaitMs = GX::GX_AVManager::kStopBoundMs;
-
-bool detachedThreadsEnded() {
-    std::lock_guard<std::mutex> lock(g_detachedMutex);
-    for (GX::GX_AVManager* manager : g_detached) {
-        if (!manager->encodeThreadEnded(kDetachedWaitMs)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void copyText(char* out, int size, const std::string& text) {
     if (out == nullptr || size <= 0) {
         return;
@@ -46,8 +29,6 @@ void copyText(char* out, int size, const std::string& text) {
     std::strncpy(out, text.c_str(), static_cast<size_t>(size));
     out[size - 1] = '\0';
 }
-
-constexpr char kPreviousStillRunning[] = "@ the previous recording is still being written";
 
 class SharedHold {
 public:
@@ -105,10 +86,6 @@ int openRecording(GX_MovieInfo& info, int* cause,
     if (stopCurrentLocked() == 0) {
         return 0;
     }
-    if (!detachedThreadsEnded()) {
-        copyText(errorText, errorTextSize, kPreviousStillRunning);
-        return 0;
-    }
     auto* manager = new GX::GX_AVManager();
     prepare(manager);
     const bool opened = manager->open(&info, errorText, errorTextSize);
@@ -123,16 +100,54 @@ int handOff(GXMemNode* node, bool block, bool video) {
     SharedHold hold;
     if (g_manager != nullptr && g_manager->is_Working()) {
         const bool queued =
-            video ? g_manager->GX_writeVideo(node, block) : g_manager->GX_writeAudio(node, block);
+            video ? g_manager->GX_writeVideo(node) : g_manager->GX_writeAudio(node, block);
         return queued ? 1 : 0;
     }
     giveBack(node);
     return 0;
 }
 
+void fillCounts(const GX::GX_AVManager* manager, GXAV_Counts* counts) {
+    *counts = GXAV_Counts{};
+    if (manager == nullptr) {
+        return;
+    }
+    const GX::GX_EncodeCounters& c = manager->counters();
+    counts->framesHandedIn = static_cast<long long>(c.handedIn.load());
+    counts->framesEncoded = static_cast<long long>(c.encoded.load());
+    counts->skippedBusy = static_cast<long long>(c.busy());
+    counts->skippedLate = static_cast<long long>(c.skippedLate.load());
+    counts->beyondRate = static_cast<long long>(c.beyondRate.load());
+    counts->repeated = static_cast<long long>(c.repeated.load());
+    counts->audioBlocks = static_cast<long long>(c.audioBlocks.load());
+    counts->audioLost = static_cast<long long>(c.audioLost.load());
+}
+
 }  // namespace
 
 extern "C" {
+
+bool GXAV_VideoQueueHasRoom() {
+    SharedHold hold;
+    return g_manager != nullptr && g_manager->is_Working() && g_manager->videoQueueHasRoom();
+}
+
+int GXAV_GetCounts(void* /*caller*/, int /*reserved*/, GXAV_Counts* counts) {
+    if (counts == nullptr) {
+        return 0;
+    }
+    SharedHold hold;
+    fillCounts(g_manager, counts);
+    return g_manager != nullptr ? 1 : 0;
+}
+
+int GXAV_GetRecordingCounts(void* recording, GXAV_Counts* counts) {
+    if (counts == nullptr) {
+        return 0;
+    }
+    fillCounts(static_cast<GX::GX_AVManager*>(recording), counts);
+    return recording != nullptr ? 1 : 0;
+}
 
 int GXAV_init(void* /*caller*/, int /*reserved*/, int /*reserved2*/, GX_MovieInfo info,
               char* errorText, int errorTextSize) {
@@ -167,10 +182,6 @@ void* GXAV_Detach(void* /*caller*/, int /*reserved*/) {
     }
     // Refuses work and wakes a hand-off waiting for room before the exclusive hold waits for it.
     manager->GX_RequestStop();
-    {
-        std::lock_guard<std::mutex> lock(g_detachedMutex);
-        g_detached.insert(manager);
-    }
     ExclusiveHold hold;
     g_manager = nullptr;
     return manager;
@@ -187,10 +198,6 @@ int GXAV_Finish(void* recording, char* problem, int problemSize) {
     }
     const bool complete = manager->fileComplete();
     copyText(problem, problemSize, complete ? std::string() : manager->fileProblem());
-    {
-        std::lock_guard<std::mutex> lock(g_detachedMutex);
-        g_detached.erase(manager);
-    }
     delete manager;
     return complete ? 1 : 0;
 }

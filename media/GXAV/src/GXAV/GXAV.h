@@ -44,8 +44,8 @@ GXAV_API void GXAV_Resume(void* caller, int reserved);
 GXAV_API int GXAV_Stop(void* caller, int reserved);
 
 // Ends the current recording without waiting for its output: from the call on it takes no more
-// frames and is no longer current (a new one may be opened once its encode thread has ended,
-// which GXAV_init waits for up to 1.5 s). Returns the recording for GXAV_Finish, or null when
+// frames and is no longer current (a new one may be opened at once: each recording has
+// its own queues and threads). Returns the recording for GXAV_Finish, or null when
 // there is none.
 GXAV_API void* GXAV_Detach(void* caller, int reserved);
 // Waits until a detached recording's output is complete (a file: every packet, the trailer, an
@@ -55,10 +55,34 @@ GXAV_API void* GXAV_Detach(void* caller, int reserved);
 GXAV_API int GXAV_Finish(void* recording, char* problem, int problemSize);
 
 // Hand one pool node to the library, which owns it from the call on whatever the result and
-// gives it back to node->pool. 1 = queued, 0 = dropped. Video: width * height * 4 BGRA bytes,
-// block = wait while the video queue is full. Audio: interleaved signed 16-bit samples.
+// gives it back to node->pool. 1 = queued, 0 = dropped. Video: width * height * 4 BGRA bytes
+// stamped with node->captureNs (gx_monotonic_ns() of the grab; the frame's time in the movie);
+// never waits, whatever block says: a frame that finds the video queue full is dropped and
+// counted as skipped because the encoder is busy. Audio: interleaved signed 16-bit samples,
+// node->captureNs the capture time of the first; block = wait while the audio queue is full.
 GXAV_API int GXAV_EncodeVideoFrame(void* caller, int reserved, GXMemNode* node, bool block);
 GXAV_API int GXAV_EncodeAudioFrame(void* caller, int reserved, GXMemNode* node, bool block);
+
+// Whether the current recording would take a video frame now (false without one). The capture
+// asks before it grabs, so it never grabs a frame the encoder has no room for; each no counts
+// as a frame skipped because the encoder is busy. Any thread; never waits.
+GXAV_API bool GXAV_VideoQueueHasRoom();
+
+// What became of a recording's frames and sound blocks so far.
+struct GXAV_Counts {
+    long long framesHandedIn;  // video frames handed to the library
+    long long framesEncoded;   // given to the video encoder
+    long long skippedBusy;     // not taken (or not grabbed) because the video queue was full
+    long long skippedLate;     // too old for their place in the movie (before the start, reordered)
+    long long beyondRate;      // not taken: a frame for the same frame slot was taken already
+    long long repeated;        // pictures shown twice
+    long long audioBlocks;     // sound blocks handed in
+    long long audioLost;       // sound blocks refused because the sound queue was full
+};
+// The counts of the current recording (0: none, *counts zeroed) ...
+GXAV_API int GXAV_GetCounts(void* caller, int reserved, GXAV_Counts* counts);
+// ... or of one GXAV_Detach returned, until it is given to GXAV_Finish.
+GXAV_API int GXAV_GetRecordingCounts(void* recording, GXAV_Counts* counts);
 
 // Seconds added to the audio clock when pacing video against audio; ignored without a
 // current recording.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GX_MovieFile.h"
 
@@ -61,7 +62,7 @@ void close_audio(AVFormatContext*, GX_OutputStream* ost) {
     ost->fifo.reset();
 }
 
-GX_AVEncoder::GX_AVEncoder(GX_AVEnum flags) : m_avFlags(flags), m_packet(av_packet_alloc()) {}
+GX_AVEncoder::GX_AVEncoder(GX_AVEnum flags) : m_avFlags(flags) {}
 
 GX_AVEncoder::~GX_AVEncoder() {
     uninit();
@@ -513,6 +514,31 @@ void GX_AVEncoder::writeVideoFrame(const unsigned char* data, int len) {
     ++m_frameCount;
 }
 
+bool GX_AVEncoder::writeVideoFrameAt(const unsigned char* data, int len, int64_t pts) {
+    if (data == nullptr || len == 0 || pts < m_videoPts) {
+        return false;
+    }
+    m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
+    m_videoPts = pts;
+    const uint64_t before = m_videoSubmitted;
+    writeVideoFrame(data, len);
+    return m_videoSubmitted != before;
+}
+
+bool GX_AVEncoder::repeatPictureAt(int64_t pts) {
+    if (!m_fmtCtx || !m_video.codec || !m_dstFrame || m_videoSubmitted == 0 || pts < m_videoPts) {
+        return false;
+    }
+    m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
+    m_videoPts = pts;
+    AVFrame* dst = m_dstFrame.get();
+    dst->pts = m_videoPts;
+    encodeVideo(dst);
+    ++m_videoPts;
+    ++m_frameCount;
+    return true;
+}
+
 void GX_AVEncoder::encodeVideo(const AVFrame* frame) {
     const int err = avcodec_send_frame(m_video.codec.get(), frame);
     if (err < 0) {
@@ -525,7 +551,7 @@ void GX_AVEncoder::encodeVideo(const AVFrame* frame) {
 
 void GX_AVEncoder::receivePackets(GX_OutputStream& ost) {
     AVCodecContext* c = ost.codec.get();
-    AVPacket* pkt = m_packet.get();
+    AVPacket* pkt = ost.packet.get();
     for (;;) {
         const int err = avcodec_receive_packet(c, pkt);
         if (err < 0) {
@@ -537,6 +563,7 @@ void GX_AVEncoder::receivePackets(GX_OutputStream& ost) {
         pkt->stream_index = ost.stream->index;
         // The muxer may have chosen its own stream time base when the header was written.
         av_packet_rescale_ts(pkt, c->time_base, ost.stream->time_base);
+        std::lock_guard<std::mutex> output(m_outputMutex);
         if (m_live) {
             m_live->put(pkt, ost.stream->time_base);  // a reference of its own
         }
@@ -554,6 +581,25 @@ void GX_AVEncoder::writeAudioFrame(const unsigned char* data, int len) {
     const int chunk = m_channels * kAudioPieceBytesPerChannel;
     for (int offset = 0; offset < len; offset += chunk) {
         encodeAudioPiece(data + offset, std::min(chunk, len - offset));
+    }
+}
+
+void GX_AVEncoder::writeSilence(int64_t samples) {
+    if (!m_audio.codec || samples <= 0) {
+        return;
+    }
+    const std::vector<unsigned char> zeros(static_cast<size_t>(m_channels) *
+                                           kAudioPieceBytesPerChannel);
+    const int64_t perPiece = kAudioPieceBytesPerChannel / kBytesPerSample;
+    for (int64_t left = samples; left > 0; left -= perPiece) {
+        const int64_t n = std::min(left, perPiece);
+        encodeAudioPiece(zeros.data(), static_cast<int>(n * kBytesPerSample * m_channels));
+    }
+}
+
+void GX_AVEncoder::setAudioStartSample(int64_t sample) {
+    if (m_audioTaken == 0 && sample >= 0) {
+        m_audio.nextPts = sample;
     }
 }
 
@@ -625,7 +671,7 @@ void GX_AVEncoder::uninit() {
     }
     bool trailerWritten = false;
     if (m_writer) {
-        m_writer->writeTailer();
+        m_writer->writeTrailer();
         m_writer->stop();
         trailerWritten = m_writer->trailerWritten();
         m_writer.reset();

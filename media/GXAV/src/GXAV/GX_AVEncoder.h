@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "GX_AVBase.h"
 #include "GX_AVWriter.h"
@@ -47,6 +48,7 @@ struct GX_OutputStream {
     SwrPtr resampler;     // audio: S16 interleaved -> the encoder's sample format
     AudioFifoPtr fifo;    // audio: converted samples waiting for a full encoder frame
     int64_t nextPts = 0;  // in the codec time base: frames or samples handed to the encoder
+    PacketPtr packet{av_packet_alloc()};  // what the encoder hands out, one at a time
 };
 
 // Closes (frees) the stream's encoder and what feeds it; the stream itself stays with the
@@ -54,9 +56,12 @@ struct GX_OutputStream {
 void close_video(AVFormatContext* fmtCtx, GX_OutputStream* ost);
 void close_audio(AVFormatContext* fmtCtx, GX_OutputStream* ost);
 
-// init() runs on the thread that opens the recording; start(), the write calls and uninit() on
-// one thread at a time (the encode thread, or the control thread once that thread has ended or
-// never started); interrupt() is safe from any thread.
+// init() runs on the thread that opens the recording; start() and uninit() on one thread at a
+// time (an encode thread, or the control thread once the encode threads have ended or never
+// started); the video calls (writeVideoFrame*) on one thread and the sound calls
+// (writeAudioFrame, writeSilence, setAudioStartSample) on another may run at the same time: the
+// two streams share nothing but the output, which takes packets under m_outputMutex;
+// interrupt() is safe from any thread.
 class GX_AVEncoder : public GX_AVBase {
 public:
     // Repeat requests encode copies of the last picture while frameCount <= frameRate + this.
@@ -95,8 +100,19 @@ public:
 
     // One BGRA frame of width * height * 4 bytes, or a repeat request (data null or len 0).
     void writeVideoFrame(const unsigned char* data, int len);
+    // One BGRA frame shown from frame time pts (frames of 1 / frameRate s) on; the times between
+    // the previous frame and this one show the previous picture. False (nothing encoded) for a
+    // pts before videoPts() or a frame of the wrong size.
+    bool writeVideoFrameAt(const unsigned char* data, int len, int64_t pts);
+    // The last picture encoded once more at frame time pts, so it lasts until there (the end
+    // of a recording); false without a picture or for a pts before videoPts().
+    bool repeatPictureAt(int64_t pts);
     // Any amount of interleaved signed 16-bit audio.
     void writeAudioFrame(const unsigned char* data, int len);
+    // Silence of that many samples (per channel) where sound went missing.
+    void writeSilence(int64_t samples);
+    // Where the sound starts on the movie's timeline (samples); before the first sound only.
+    void setAudioStartSample(int64_t sample);
 
     // Drains the encoders, finishes the writer (a file's trailer is always written) and
     // releases everything. Safe to call twice.
@@ -193,7 +209,7 @@ private:
 
     std::atomic<bool> m_interrupted{false};
     std::atomic<int64_t> m_deadlineUs{0};  // av_gettime_relative() bound; 0 = none
-    PacketPtr m_packet;
+    std::mutex m_outputMutex;  // the writer and the stream take packets from both encode threads
 };
 
 }  // namespace GX

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 
-#include "GXPacketPool.h"
 #include "GX_AVEncoder.h"
 
 namespace GX {
@@ -19,8 +18,6 @@ namespace {
 constexpr char kRtmpBusyText[] = "RTMP: AVManager is still running, please wait ...";
 constexpr char kUnterminatedPathText[] = "@ init(...)  filename is not terminated";
 constexpr char kRtmpPrefix[] = "rtmp://";
-// A pass never asks for more frames than this, whatever offset the caller set.
-constexpr double kMaxFramesPerPass = 1e6;
 
 bool isRtmpTarget(const char* path) {
     return std::strncmp(path, kRtmpPrefix, sizeof(kRtmpPrefix) - 1) == 0;
@@ -64,11 +61,28 @@ std::string withMaskedTarget(std::string text, const char* target) {
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+// Sound whose capture time lies this far beyond the samples encoded so far went missing before
+// the library (a source that stalled): the gap is filled with silence so that what follows
+// keeps its place beside the pictures.
+constexpr int64_t kAudioGapNs = 60 * 1000000;
+// At most this much silence ends the sound at the stop (the sound server's and the mixer's
+// latency; more would mean the sound had stopped long before).
+constexpr int64_t kAudioTailBoundNs = 500 * 1000000;
+
+int64_t secondsToNs(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * 1e9));
+}
+
+}  // namespace
+
 GX_AVManager::GX_AVManager() = default;
 
 GX_AVManager::~GX_AVManager() {
     if (!m_finished && GX_Stop() == 0) {
-        // The thread still uses the encoder: wait for it rather than free what it holds.
+        // The threads still use the encoder: wait for them rather than free what they hold.
         m_thread.join();
         if (m_encoder) {
             m_encoder->uninit();
@@ -135,26 +149,31 @@ void GX_AVManager::GX_Start() {
     m_pause = false;
     m_stop = false;
     m_finished = false;
-    m_gotFirstVideo = false;
     m_startNs = gx_monotonic_ns();
-    m_anchorNs = 0;
-    m_anchorBytes = 0;
-    m_framesStamped = true;
-    GXAudioPacketPool::instance().queue()->gx_enter();
-    GXVideoPacketPool::instance().queue()->gx_enter();
+    m_lastOfferedSlot = -1;
+    m_stopNs = 0;
+    m_pausedNs = 0;
+    m_pauseBeganNs = 0;
+    m_audioQueue.queue()->gx_enter();
+    m_videoQueue.queue()->gx_enter();
     {
         std::lock_guard<std::mutex> guard(m_stateMutex);
         m_threadDone = false;
     }
-    m_thread = std::thread([this] { static_RUN(this); });
+    m_thread = std::thread([this] { threadMain(); });
 }
 
 void GX_AVManager::GX_Pause() {
-    m_pause = true;
+    if (!m_pause.exchange(true)) {
+        m_pauseBeganNs = gx_monotonic_ns();
+    }
 }
 
 void GX_AVManager::GX_Resume() {
-    m_pause = false;
+    if (m_pause.exchange(false)) {
+        // The time stamps leave the pause out: the pictures after it follow on at once.
+        m_pausedNs += gx_monotonic_ns() - m_pauseBeganNs.exchange(0);
+    }
     { std::lock_guard<std::mutex> guard(m_stateMutex); }
     m_stateCond.notify_all();
 }
@@ -172,14 +191,16 @@ bool GX_AVManager::isRtmp() const {
 }
 
 void GX_AVManager::requestStop() {
+    int64_t none = 0;
+    m_stopNs.compare_exchange_strong(none, gx_monotonic_ns());
     m_stop = true;
     { std::lock_guard<std::mutex> guard(m_stateMutex); }
     m_stateCond.notify_all();
     // Wakes a consumer waiting for data and a producer waiting for room; both queues give
     // every node they hold back to its pool.
-    GXAudioPacketPool::instance().gx_exit();
-    GXVideoPacketPool::instance().gx_exit();
-    // The thread ends only once a connect returns; nothing is sent yet, so cut it short.
+    m_audioQueue.gx_exit();
+    m_videoQueue.gx_exit();
+    // The threads end only once a connect returns; nothing is sent yet, so cut it short.
     if (m_connecting && m_encoder) {
         m_encoder->interrupt();
     }
@@ -187,7 +208,7 @@ void GX_AVManager::requestStop() {
 
 int GX_AVManager::GX_Stop() {
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
-        requestStop();  // the encode thread cannot join itself
+        requestStop();  // an encode thread cannot join itself
         return 0;
     }
     requestStop();
@@ -246,386 +267,203 @@ void GX_AVManager::signalFull(int a, int b) {
     }
 }
 
-bool GX_AVManager::GX_writeVideo(GXMemNode* node, bool block) {
+bool GX_AVManager::GX_writeVideo(GXMemNode* node) {
     if (node == nullptr) {
         return false;
     }
-    if (node->used < 0 || GXVideoPacketPool::instance().queue()->enqueue(node, block) != 0) {
+    ++m_counters.handedIn;
+    if (node->used < 0) {
+        giveBack(node);
+        return false;
+    }
+    if (node->captureNs != 0 && m_encoder) {
+        // A producer that delivers faster than the frame rate: a second frame for a slot is not
+        // wanted (and would take the place of the next slot's frame in the queue).
+        const int64_t slot = slotOf(node->captureNs);
+        if (slot >= 0 && slot <= m_lastOfferedSlot) {
+            ++m_counters.beyondRate;
+            giveBack(node);
+            return false;
+        }
+        m_lastOfferedSlot = slot;
+    }
+    const int result = m_videoQueue.queue()->enqueue(node, false);
+    if (result != 0) {
+        if (result == 1) {
+            ++m_counters.skippedBusy;
+        }
         giveBack(node);
         return false;
     }
     return true;
+}
+
+bool GX_AVManager::videoQueueHasRoom() {
+    if (m_videoQueue.queue()->emptyValue() > 0) {
+        return true;
+    }
+    ++m_counters.noRoom;
+    return false;
 }
 
 bool GX_AVManager::GX_writeAudio(GXMemNode* node, bool block) {
     if (node == nullptr) {
         return false;
     }
-    if (node->used < 0 || GXAudioPacketPool::instance().queue()->enqueue(node, block) != 0) {
+    ++m_counters.audioBlocks;
+    if (node->used < 0 || m_audioQueue.queue()->enqueue(node, block) != 0) {
+        ++m_counters.audioLost;
         giveBack(node);
         return false;
     }
     return true;
 }
 
-bool GX_AVManager::encVideoFrame() {
-    // With autoJumpFrame only the very first frame is waited for; later gaps become repeats
-    // or skips so that audio never stalls behind missing video.
-    const bool autoJump = m_movieInfo.autoJumpFrame;
-    const bool wait = !autoJump || !m_gotFirstVideo;
-    void* item = nullptr;
-    const int result = GXVideoPacketPool::instance().queue()->dequeue(&item, wait);
-    NodeHold node(static_cast<GXMemNode*>(item));
-    if (autoJump) {
-        m_gotFirstVideo = true;
+int64_t GX_AVManager::videoSlot(int64_t captureNs, int64_t startNs, int64_t pausedNs,
+                                int frameRate) {
+    const int64_t sinceStart = captureNs - startNs - pausedNs;
+    if (frameRate <= 0) {
+        return sinceStart >= 0 ? 0 : -1;
     }
-    if (result == 2) {
-        return false;
-    }
-    if (node) {
-        m_framesStamped = node->captureNs != 0;
-        m_encoder->writeVideoFrame(reinterpret_cast<const unsigned char*>(node->data), node->used);
-    } else {
-        m_encoder->writeVideoFrame(nullptr, 0);
-    }
-    return true;
+    // Frames are grabbed at slot times; one grabbed up to half an interval early still counts
+    // for its slot.
+    const int64_t slot = static_cast<int64_t>(
+        std::llround(static_cast<double>(sinceStart) * frameRate / kNsPerSecond));
+    return slot >= 0 ? slot : -1;
 }
 
-bool GX_AVManager::encAudioFrame() {
-    const int n = static_cast<int>(m_audioBuffer.size());
-    GXReadStamp first;
-    if (GXAudioPacketPool::instance().readnBytes(m_audioBuffer.data(), n, &first) != 0) {
-        return false;
-    }
-    if (first.captureNs != 0) {
-        // The block's first byte sits first.offset bytes before this frame's first byte.
-        m_anchorNs = first.captureNs;
-        m_anchorBytes = static_cast<int64_t>(m_encoder->audioTaken()) - first.offset;
-    }
-    m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
-    return true;
-}
-
-int64_t GX_AVManager::pictureTimeNs(int64_t anchorNs, int64_t anchorBytes, int channels,
-                                    int sampleRate, int64_t videoPts, int frameRate,
-                                    double audioAhead) {
-    const double bytesPerSecond = 2.0 * channels * sampleRate;
-    if (anchorNs == 0 || frameRate <= 0 || bytesPerSecond <= 0) {
+int64_t GX_AVManager::audioStartSample(int64_t captureNs, int64_t startNs, int sampleRate,
+                                       double audioAhead) {
+    const int64_t sinceStart = captureNs - startNs - secondsToNs(audioAhead);
+    if (sinceStart <= 0 || sampleRate <= 0) {
         return 0;
     }
-    const double audioSeconds = static_cast<double>(videoPts) / frameRate - audioAhead;
-    const double sinceAnchor = audioSeconds - anchorBytes / bytesPerSecond;
-    return anchorNs + static_cast<int64_t>(std::llround(sinceAnchor * 1e9));
+    return static_cast<int64_t>(
+        std::llround(static_cast<double>(sinceStart) * sampleRate / kNsPerSecond));
 }
 
-GX_FrameChoice GX_AVManager::chooseFrame(const GX_FrameWindow& frames, int64_t targetNs,
-                                         int64_t intervalNs, bool mayWait) {
-    if (targetNs == 0 || (frames.hasHead && frames.headNs == 0)) {
-        return frames.hasHead ? GX_FrameChoice::Take : GX_FrameChoice::Repeat;
-    }
-    const int64_t half = intervalNs / 2;
-    const int64_t latest = targetNs + half;  // frames grabbed after this belong to a later picture
-    if (!frames.hasHead) {
-        return mayWait ? GX_FrameChoice::Wait : GX_FrameChoice::Repeat;
-    }
-    if (frames.headNs > latest) {
-        // Meant for the next picture. If that one has a frame of its own behind it, show it
-        // here already rather than repeat and then skip one of the two; within one interval.
-        if (frames.headNs > targetNs + intervalNs) {
-            return GX_FrameChoice::Repeat;
-        }
-        if (!frames.hasNext) {
-            return mayWait ? GX_FrameChoice::Wait : GX_FrameChoice::Repeat;
-        }
-        return frames.nextNs != 0 && frames.nextNs <= latest + intervalNs ? GX_FrameChoice::Take
-                                                                          : GX_FrameChoice::Repeat;
-    }
-    if (frames.hasNext && frames.nextNs != 0 && frames.nextNs <= latest &&
-        std::llabs(frames.nextNs - targetNs) <= std::llabs(frames.headNs - targetNs)) {
-        return GX_FrameChoice::Skip;
-    }
-    // Grabbed before the picture's time with nothing after it yet: a closer frame may still be
-    // on its way.
-    if (!frames.hasNext && frames.headNs < targetNs && mayWait) {
-        return GX_FrameChoice::Wait;
-    }
-    return GX_FrameChoice::Take;
+int64_t GX_AVManager::slotOf(int64_t captureNs) const {
+    // The user's audio delay moves the pictures later when the sound is to come first.
+    const double ahead = m_audioAhead;
+    const int64_t pictureNs = captureNs + (ahead > 0 ? secondsToNs(ahead) : 0);
+    return videoSlot(pictureNs, m_startNs, m_pausedNs, m_encoder->frameRate());
 }
 
-bool GX_AVManager::encVideoFrameTimed() {
-    const int frameRate = m_encoder->frameRate();
-    const int64_t intervalNs = frameRate > 0 ? 1000000000 / frameRate : 0;
-    if (!m_gotFirstVideo && !holdFirstVideo()) {
+bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
+    const auto* data = reinterpret_cast<const unsigned char*>(node->data);
+    if (node->captureNs == 0) {
+        // No capture time (frames converted from a file): one slot after the other.
+        m_encoder->writeVideoFrame(data, node->used);
+        ++m_counters.encoded;
+        return true;
+    }
+    int64_t slot = slotOf(node->captureNs);
+    const int64_t next = m_encoder->videoPts();
+    if (slot >= 0 && slot == next - 1) {
+        slot = next;  // grabbed a little early for its slot, the slot before is taken
+    }
+    if (slot < next) {
+        ++m_counters.skippedLate;  // from before the start (or a pause), or out of order
         return false;
     }
-    for (;;) {
-        if (!topUpHeldVideo()) {
-            return false;
-        }
-        const int64_t targetNs = m_framesStamped
-                                     ? pictureTimeNs(m_anchorNs, m_anchorBytes,
-                                                     m_encoder->channels(), m_encoder->sampleRate(),
-                                                     m_encoder->videoPts(), frameRate, m_audioAhead)
-                                     : 0;
-        GX_FrameWindow frames;
-        frames.hasHead = m_videoHead != nullptr;
-        frames.headNs = frames.hasHead ? m_videoHead->captureNs : 0;
-        frames.hasNext = m_videoNext != nullptr;
-        frames.nextNs = frames.hasNext ? m_videoNext->captureNs : 0;
-        const int64_t waitLeftNs = targetNs + int64_t(kMaxVideoLagMs) * 1000000 - gx_monotonic_ns();
-        const bool mayWait = waitLeftNs > 0 && GXAudioPacketPool::instance().queue()->emptyValue() >
-                                                   kAudioSlotsKeptFree;
-        switch (chooseFrame(frames, targetNs, intervalNs, mayWait)) {
-            case GX_FrameChoice::Skip:
-                dropHeadFrame();
-                continue;
-            case GX_FrameChoice::Take:
-                encodeHeadFrame();
-                return true;
-            case GX_FrameChoice::Repeat:
-                m_encoder->writeVideoFrame(nullptr, 0);
-                return true;
-            case GX_FrameChoice::Wait: {
-                const int64_t waitMs =
-                    std::clamp<int64_t>((waitLeftNs + 999999) / 1000000, 1, kVideoWaitStepMs);
-                if (!waitForVideo(waitMs)) {
-                    return false;
-                }
-                continue;
-            }
-        }
-    }
-}
-
-bool GX_AVManager::holdFirstVideo() {
-    void* item = nullptr;
-    const int result = GXVideoPacketPool::instance().queue()->dequeue(&item, true);
-    if (result == 2) {
-        giveBack(static_cast<GXMemNode*>(item));
+    if (!m_encoder->writeVideoFrameAt(data, node->used, slot)) {
         return false;
     }
-    m_gotFirstVideo = true;
-    holdVideo(static_cast<GXMemNode*>(item));
-    // A frame the video mixer composed before the recording started (it hands over what it had
-    // queued) would open the file with the screen as it was seconds earlier.
-    const int frameRate = m_encoder->frameRate();
-    const int64_t staleBefore = m_startNs - (frameRate > 0 ? 1000000000 / frameRate : 0);
-    while (m_videoHead != nullptr && m_videoHead->captureNs != 0 &&
-           m_videoHead->captureNs < staleBefore) {
-        if (!topUpHeldVideo()) {
-            return false;
-        }
-        if (m_videoNext == nullptr) {
-            if (!waitForVideo(kMaxVideoLagMs)) {
-                return false;
-            }
-            if (m_videoNext == nullptr) {
-                break;  // nothing newer came: the old frame is better than none
-            }
-        }
-        dropHeadFrame();
-    }
+    ++m_counters.encoded;
     return true;
 }
 
-bool GX_AVManager::topUpHeldVideo() {
-    queue_producer_consumer* queue = GXVideoPacketPool::instance().queue();
-    while (m_videoNext == nullptr) {
+void GX_AVManager::reportOverload() {
+    uint64_t busy = 0;
+    if (m_counters.overloadDue(gx_monotonic_ns(), &busy)) {
+        signalFull(GX_ENCODER_OVERLOADED, static_cast<int>(std::min<uint64_t>(busy, INT32_MAX)));
+    }
+}
+
+void GX_AVManager::runVideo() {
+    while (!m_stop) {
+        if (m_pause) {
+            waitWhilePaused();
+            continue;
+        }
         void* item = nullptr;
-        const int result = queue->dequeue(&item, false);
+        const int result = m_videoQueue.queue()->dequeue(&item, true);
+        NodeHold node(static_cast<GXMemNode*>(item));
         if (result == 2) {
-            return false;
+            return;
         }
-        if (result != 0) {
-            return true;
+        if (node) {
+            encodeVideoNode(node.get());
         }
-        holdVideo(static_cast<GXMemNode*>(item));
+        reportOverload();
     }
-    return true;
 }
 
-bool GX_AVManager::waitForVideo(int64_t ms) {
-    void* item = nullptr;
-    const int result = GXVideoPacketPool::instance().queue()->dequeueWithin(&item, long(ms));
-    if (result == 2) {
-        giveBack(static_cast<GXMemNode*>(item));
-        return false;
-    }
-    holdVideo(static_cast<GXMemNode*>(item));
-    return !m_stop;
-}
-
-void GX_AVManager::holdVideo(GXMemNode* node) {
-    if (node == nullptr) {
+void GX_AVManager::holdLastPictureToStop() {
+    // Stopped while paused: the movie ends where the pause began.
+    const int64_t pauseBegan = m_pauseBeganNs;
+    const int64_t endNs = pauseBegan != 0 ? pauseBegan : m_stopNs.load();
+    if (endNs == 0 || m_counters.encoded == 0) {
         return;
     }
-    m_framesStamped = node->captureNs != 0;
-    (m_videoHead == nullptr ? m_videoHead : m_videoNext) = node;
-}
-
-void GX_AVManager::encodeHeadFrame() {
-    NodeHold node(m_videoHead);
-    m_videoHead = m_videoNext;
-    m_videoNext = nullptr;
-    m_encoder->writeVideoFrame(reinterpret_cast<const unsigned char*>(node->data), node->used);
-}
-
-void GX_AVManager::dropHeadFrame() {
-    giveBack(m_videoHead);
-    m_videoHead = m_videoNext;
-    m_videoNext = nullptr;
-}
-
-void GX_AVManager::releaseHeldVideo() {
-    giveBack(m_videoHead);
-    giveBack(m_videoNext);
-    m_videoHead = nullptr;
-    m_videoNext = nullptr;
-}
-
-GX_PacingStep GX_AVManager::pacingStep(uint64_t audioTakenBytes, int channels, int sampleRate,
-                                       int64_t videoPts, int frameRate, double audioAhead) {
-    GX_PacingStep step;
-    if (frameRate <= 0) {
-        step.videoFrames = 1;
-        return step;
+    const int64_t endSlot = slotOf(endNs);
+    if (endSlot - 1 >= m_encoder->videoPts() && m_encoder->repeatPictureAt(endSlot - 1)) {
+        ++m_counters.repeated;
     }
-    const double bytesPerSecond = 2.0 * channels * sampleRate;
-    const double audioTime = bytesPerSecond > 0 ? audioTakenBytes / bytesPerSecond : 0.0;
-    const double videoTime = static_cast<double>(videoPts) / frameRate;
-    const double interval = 1.0 / frameRate;
-    const double diff = audioTime - videoTime + audioAhead;
-    if (diff > interval) {
-        // The smallest n with diff - (n - 1) * interval <= interval.
-        step.videoFrames =
-            static_cast<int>(std::ceil(std::fmin(diff / interval, kMaxFramesPerPass)));
-    } else if (diff < -interval) {
-        step.audioFrame = true;
-    } else {
-        step.videoFrames = 1;
-    }
-    return step;
 }
 
-GX_PacingStep GX_AVManager::nextPacingStep() const {
-    return pacingStep(m_encoder->audioTaken(), m_encoder->channels(), m_encoder->sampleRate(),
-                      m_encoder->videoPts(), m_encoder->frameRate(), m_audioAhead);
-}
-
-void GX_AVManager::run_audio_video() {
+void GX_AVManager::runAudio() {
+    const int n = static_cast<int>(m_audioBuffer.size());
+    const int sampleRate = m_encoder->sampleRate();
+    const int bytesPerSample = 2 * std::max(1, m_encoder->channels());
+    bool anchored = false;
+    int64_t anchorSample = 0;  // where the first sample went, in samples since the start
+    int64_t anchorNs = 0;      // and when it was captured
     while (!m_stop) {
         if (m_pause) {
             waitWhilePaused();
             continue;
         }
-        if (!m_encoder) {
-            return;
+        GXReadStamp first;
+        if (m_audioQueue.readnBytes(m_audioBuffer.data(), n, &first) != 0) {
+            break;
         }
-        const GX_PacingStep step = nextPacingStep();
-        if (step.audioFrame) {
-            if (!encAudioFrame()) {
-                return;
-            }
-            continue;
-        }
-        const bool timed = m_movieInfo.autoJumpFrame;
-        for (int i = 0; i < step.videoFrames; ++i) {
-            if (!(timed ? encVideoFrameTimed() : encVideoFrame())) {
-                return;
-            }
-        }
-    }
-}
-
-void GX_AVManager::run_only_audio() {
-    while (!m_stop) {
-        if (m_pause) {
-            waitWhilePaused();
-            continue;
-        }
-        if (!m_encoder || !encAudioFrame()) {
-            return;
-        }
-    }
-}
-
-void GX_AVManager::run_only_video() {
-    using Clock = std::chrono::steady_clock;
-    const int frameMs = m_movieInfo.frameRate > 0 ? 1000 / m_movieInfo.frameRate : 0;
-    while (!m_stop) {
-        if (m_pause) {
-            waitWhilePaused();
-            continue;
-        }
-        if (!m_encoder) {
-            return;
-        }
-        const Clock::time_point begin = Clock::now();
-        if (!encVideoFrame()) {
-            return;
-        }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
-        if (elapsed < frameMs) {
-            // Holds the frame rate; a stop cuts the wait short.
-            std::unique_lock<std::mutex> lock(m_stateMutex);
-            m_stateCond.wait_for(lock, std::chrono::milliseconds(frameMs - elapsed),
-                                 [this] { return m_stop.load(); });
-        }
-    }
-}
-
-void GX_AVManager::run_av_convert_format() {
-    queue_producer_consumer* audioQueue = GXAudioPacketPool::instance().queue();
-    queue_producer_consumer* videoQueue = GXVideoPacketPool::instance().queue();
-    // Input arrives faster than real time: never wait on an empty queue, take what is there.
-    auto idle = [this](int ms) {
-        std::unique_lock<std::mutex> lock(m_stateMutex);
-        m_stateCond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-    };
-    while (!m_stop) {
-        if (m_pause) {
-            waitWhilePaused();
-            continue;
-        }
-        if (!m_encoder) {
-            return;
-        }
-        const GX_PacingStep step = nextPacingStep();
-        if (step.audioFrame) {
-            bool ok = true;
-            if (audioQueue->fullValue() > 0) {
-                ok = encAudioFrame();
-            } else if (videoQueue->fullValue() > 0) {
-                ok = encVideoFrame();
+        if (first.captureNs != 0 && sampleRate > 0) {
+            const int64_t firstNs =
+                first.captureNs + int64_t(first.offset / bytesPerSample) * kNsPerSecond / sampleRate;
+            const int64_t written = static_cast<int64_t>(m_encoder->audioTaken() / bytesPerSample);
+            if (!anchored) {
+                // The sound's timeline starts where its first sample was captured.
+                const double ahead = m_audioAhead;
+                anchorSample = audioStartSample(firstNs, m_startNs, sampleRate,
+                                                ahead < 0 ? -ahead : 0.0);
+                anchorNs = firstNs;
+                m_encoder->setAudioStartSample(anchorSample);
+                anchored = true;
             } else {
-                idle(kConvertIdleAudioMs);
+                // Sound lost before the library: silence in its place keeps the rest in step.
+                const int64_t dueNs = anchorNs + written * kNsPerSecond / sampleRate;
+                const int64_t pausedNs = m_pausedNs;
+                if (firstNs - pausedNs - dueNs > kAudioGapNs) {
+                    const int64_t gapSamples = (firstNs - pausedNs - dueNs) * sampleRate / kNsPerSecond;
+                    m_encoder->writeSilence(gapSamples);
+                }
             }
-            if (!ok) {
-                return;
-            }
-            continue;
         }
-        for (int i = 0; i < step.videoFrames; ++i) {
-            bool ok = true;
-            if (videoQueue->fullValue() > 0) {
-                ok = encVideoFrame();
-            } else if (audioQueue->fullValue() > 0) {
-                ok = encAudioFrame();
-            } else {
-                idle(kConvertIdleVideoMs);
-                break;
-            }
-            if (!ok) {
-                return;
-            }
+        m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
+    }
+    if (anchored) {
+        // The sound still on its way (in the sound server and the mixer) when the stop came is
+        // silence at the end, so the sound lasts until the stop as the pictures do.
+        const int64_t pauseBegan = m_pauseBeganNs;
+        const int64_t endNs = pauseBegan != 0 ? pauseBegan : m_stopNs.load();
+        const int64_t written = static_cast<int64_t>(m_encoder->audioTaken() / bytesPerSample);
+        const int64_t dueNs = anchorNs + written * kNsPerSecond / sampleRate;
+        const int64_t missingNs = std::min(endNs - m_pausedNs - dueNs, kAudioTailBoundNs);
+        if (endNs != 0 && missingNs > 0) {
+            m_encoder->writeSilence(missingNs * sampleRate / kNsPerSecond);
         }
     }
-}
-
-void* GX_AVManager::static_RUN(void* manager) {
-    static_cast<GX_AVManager*>(manager)->threadMain();
-    return nullptr;
 }
 
 void GX_AVManager::threadMain() {
@@ -671,18 +509,16 @@ void GX_AVManager::threadMain() {
         m_encoder->writer()->registerFullSignal(m_movieInfo.full_signal, m_movieInfo.full_param);
     }
     const int flags = m_encoder->avFlags();
-    const bool audio = (flags & GX_AV_AUDIO) != 0;
-    const bool video = (flags & GX_AV_VIDEO) != 0;
-    if ((flags & GX_AV_CONVERT) != 0) {
-        run_av_convert_format();
-    } else if (audio && video) {
-        run_audio_video();
-    } else if (audio) {
-        run_only_audio();
-    } else if (video) {
-        run_only_video();
+    if ((flags & GX_AV_AUDIO) != 0) {
+        m_audioThread = std::thread([this] { runAudio(); });
     }
-    releaseHeldVideo();
+    if ((flags & GX_AV_VIDEO) != 0) {
+        runVideo();
+        holdLastPictureToStop();
+    }
+    if (m_audioThread.joinable()) {
+        m_audioThread.join();
+    }
     markThreadDone();
 }
 

@@ -38,7 +38,7 @@ std::string truncateUtf8(const char* text, size_t maxBytes) {
 
 }  // namespace
 
-bool splite_metaInfo(char* text, char** title, char** mark) {
+bool splitMetaInfo(char* text, char** title, char** mark) {
     if (text == nullptr) {
         return true;
     }
@@ -103,7 +103,7 @@ bool GX_AVWriter::writeHeader(const char* metaInfo) {
         std::vector<char> copy(metaInfo, metaInfo + std::strlen(metaInfo) + 1);
         char* title = nullptr;
         char* mark = nullptr;
-        splite_metaInfo(copy.data(), &title, &mark);
+        splitMetaInfo(copy.data(), &title, &mark);
         if (title != nullptr) {
             av_dict_set(&m_output->metadata, "title", title, 0);
         }
@@ -149,7 +149,7 @@ bool GX_AVWriter::writePacket(AVPacket* pkt) {
     return m_queue->put_block(pkt, m_capacity) == 0;
 }
 
-bool GX_AVWriter::writeTailer() {
+bool GX_AVWriter::writeTrailer() {
     PacketPtr marker(av_packet_alloc());
     if (!marker) {
         return false;
@@ -158,7 +158,7 @@ bool GX_AVWriter::writeTailer() {
     if (m_queue->put(marker.get()) != 0) {
         return false;
     }
-    m_tailerQueued = true;
+    m_trailerQueued = true;
     return !m_queue->aborted();
 }
 
@@ -232,7 +232,7 @@ void GX_AVWriter::markFinished() {
 }
 
 void GX_AVWriter::stop() {
-    if (m_thread.joinable() && m_tailerQueued) {
+    if (m_thread.joinable() && m_trailerQueued) {
         std::unique_lock<std::mutex> lock(m_finishMutex);
         if (m_networkAbort) {
             // A server that stops answering must not hold the stop: give it the bound, then

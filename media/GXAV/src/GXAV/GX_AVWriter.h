@@ -19,9 +19,9 @@ namespace GX {
 // Splits text in place at every ';' into "key:value" pieces and prints each as
 // "key ------ value". *title and *mark point at the values of the last "title" and "mark"
 // pieces (into text), or stay as they were. Always true.
-bool splite_metaInfo(char* text, char** title, char** mark);
+bool splitMetaInfo(char* text, char** title, char** mark);
 
-// writeHeader, start, writePacket and writeTailer are called on the encode thread;
+// writeHeader, start, writePacket and writeTrailer are called on the encode thread;
 // registerFullSignal is safe from any thread; stop() and the destructor on the thread that
 // finishes the encoder, once nothing calls writePacket any more. The writer thread runs running().
 class GX_AVWriter {
@@ -54,7 +54,7 @@ public:
 
     // Queues the end marker (beyond the capacity): the thread then flushes and writes the
     // trailer.
-    bool writeTailer();
+    bool writeTrailer();
 
     // Ends the writer thread. A file target is finished completely: when the end marker has
     // been queued, stop waits until the trailer is written. A network target (setNetworkAbort)
@@ -105,7 +105,7 @@ private:
 
     std::function<void()> m_networkAbort;
     int m_networkBoundMs = kDefaultNetworkBoundMs;
-    std::atomic<bool> m_tailerQueued{false};
+    std::atomic<bool> m_trailerQueued{false};
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_trailerWritten{false};
     std::atomic<bool> m_abandoned{false};  // set before a network output is interrupted

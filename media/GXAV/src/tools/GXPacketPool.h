@@ -15,16 +15,19 @@ struct GXReadStamp {
     int offset = 0;
 };
 
-// A process-wide bounded queue of pool nodes feeding the encode thread. Kind only tells the
-// instances apart; Capacity is the number of nodes queued before the producer blocks or drops.
-// One producer thread enqueues through queue(); one consumer thread dequeues or calls readnBytes;
-// gx_exit() and clear() are safe from any thread.
-template <int Kind, int Capacity>
+// A bounded queue of pool nodes feeding one encode thread; capacity is the number of nodes queued
+// before the producer blocks or drops. Its owner (a recording) makes it and frees it once both
+// sides are done. A new queue accepts nodes at once.
+// Thread contract: one producer thread enqueues through queue(); one consumer thread dequeues or
+// calls readnBytes; gx_exit() and clear() are safe from any thread.
 class GXPacketPool {
 public:
-    static GXPacketPool& instance() {
-        static GXPacketPool pool;
-        return pool;
+    explicit GXPacketPool(int capacity) : m_queue(new queue_producer_consumer(capacity)) {
+        m_queue->gx_enter();
+    }
+    ~GXPacketPool() {
+        gx_exit();
+        delete m_queue;
     }
 
     queue_producer_consumer* queue() { return m_queue; }
@@ -110,10 +113,7 @@ public:
         return m_seg.node != nullptr ? m_seg.offset : 0;
     }
 
-    static void release_data(void* node) {
-        std::fprintf(stderr, "--------- release_data()\n");
-        giveBack(static_cast<GXMemNode*>(node));
-    }
+    static void release_data(void* node) { giveBack(static_cast<GXMemNode*>(node)); }
 
     GXPacketPool(const GXPacketPool&) = delete;
     GXPacketPool& operator=(const GXPacketPool&) = delete;
@@ -124,13 +124,6 @@ private:
         int offset = 0;
         GXMemNode* node = nullptr;
     };
-
-    GXPacketPool() : m_queue(new queue_producer_consumer(Capacity)) { m_queue->gx_enter(); }
-
-    ~GXPacketPool() {
-        gx_exit();
-        delete m_queue;
-    }
 
     static void giveBack(GXMemNode* node) {
         if (node != nullptr && node->pool != nullptr) {
@@ -148,8 +141,3 @@ private:
     Segment m_seg;
 };
 
-// The audio and the video queue live in the library, so every module shares the same two.
-using GXAudioPacketPool = GXPacketPool<0, 12>;
-using GXVideoPacketPool = GXPacketPool<1, 5>;
-extern template class GXPacketPool<0, 12>;
-extern template class GXPacketPool<1, 5>;

@@ -6,12 +6,6 @@
 
 #include "CSignalSemaphore.h"
 
-namespace {
-
-constexpr auto kExitGrace = std::chrono::milliseconds(100);
-
-}  // namespace
-
 queue_producer_consumer::queue_producer_consumer(int capacity) {
     init(capacity);
 }
@@ -97,7 +91,6 @@ void queue_producer_consumer::gx_exit(Release release) {
     }
     m_fullSlots->signal();
     m_emptySlots->signal();
-    std::this_thread::sleep_for(kExitGrace);
     // A caller that passed the exit test just before the flag was set may still be on its way
     // to the semaphore; re-initialising the semaphores under it would leave its unit taken from
     // the fresh count and lose a slot for every later run. The wake-up units posted above let it

@@ -30,8 +30,8 @@ public:
     int dequeueWithin(void** item, long ms);
 
     void gx_enter();
-    // Refuses further work, wakes one blocked producer and one blocked consumer, waits 100 ms for
-    // them to leave, then hands every stored item to release and empties the ring.
+    // Refuses further work, wakes one blocked producer and one blocked consumer, waits until
+    // every call in progress has left, then hands every stored item to release and empties the ring.
     void gx_exit(Release release);
     // Hands every stored item to release (nothing happens when release is null).
     void releaseDatas(Release release);

@@ -5,13 +5,9 @@
 // the file back and measures click minus flash for every pair.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QMap>
-#include <QProcess>
 #include <cmath>
 
-#include "PipelineFixture.h"
+#include "ContentFixture.h"
 #include "SoundServer.h"
 
 namespace {
@@ -19,31 +15,7 @@ namespace {
 ::testing::Environment* const kSound =
     ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
 
-// key=value lines of the analyser.
-QMap<QString, QString> keyValues(const QByteArray& text) {
-    QMap<QString, QString> values;
-    for (const QByteArray& line : text.split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0 && !values.contains(QString::fromUtf8(line.left(eq))))
-            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
-}
-
-class AvSync : public PipelineFixture {
-protected:
-    void TearDown() override {
-        PipelineFixture::TearDown();
-        if (m_content.state() != QProcess::NotRunning) {
-            m_content.terminate();
-            if (!m_content.waitForFinished(5000))
-                m_content.kill();
-            m_content.waitForFinished(5000);
-        }
-    }
-
-    QProcess m_content;
-};
+using AvSync = ContentFixture;
 
 TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
     SoundServer* sound = SoundEnvironment::server();
@@ -56,15 +28,7 @@ TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
     settings.encodeLevel = 0;
     settings.fileName = QStringLiteral("sync");
 
-    m_content.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_content.start(QStringLiteral(KS_CAPTURE_CONTENT_PATH),
-                    {QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
-                     QStringLiteral("360"), QStringLiteral("--log"), log, QStringLiteral("--sink"),
-                     QStringLiteral("rec")});
-    ASSERT_TRUE(m_content.waitForStarted(10000));
-    // Its click stream's clock settles in the first seconds (the sink fills its buffer).
-    LoadedRecorder::runFor(3000);
-    ASSERT_TRUE(QFile(log).size() > 0) << "the content program draws nothing";
+    ASSERT_TRUE(startContent(640, 360, log));
 
     s_recorder->publish(settings);
     s_recorder->startScreen();
@@ -73,13 +37,8 @@ TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
     s_recorder->stopRecording();
     s_recorder->stopScreen();
 
-    QProcess analyse;
-    analyse.start(
-        QStringLiteral(KS_CAPTURE_ANALYZE_PATH),
-        {QStringLiteral("--file"), s_recorder->outputFile(), QStringLiteral("--log"), log});
-    ASSERT_TRUE(analyse.waitForFinished(120000));
-    const QByteArray report = analyse.readAllStandardOutput();
-    const QMap<QString, QString> figures = keyValues(report);
+    QByteArray report;
+    const QMap<QString, QString> figures = analyse(s_recorder->outputFile(), log, &report);
     ASSERT_FALSE(figures.contains(QStringLiteral("error"))) << report.toStdString();
     std::printf("%s", report.left(report.indexOf("pair=")).constData());
 
