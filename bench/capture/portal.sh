@@ -2,7 +2,7 @@
 # The portal path's CPU against the X11 path: the program's scripted recording
 # (Kestrova --record) of the same moving full-screen client at one size and frame rate, once on a
 # private Xvfb with PulseAudio (--capture x11) and once on the headless Wayland desktop of
-# tests/servers/wayland_desktop.sh (--capture portal: screen-cast portal + PipeWire), each with a
+# tests/support/servers/wayland_desktop.sh (--capture portal: screen-cast portal + PipeWire), each with a
 # tone played into the system sound.
 #
 #   bench/capture/portal.sh [--seconds 20] [--fps 30]
@@ -37,8 +37,8 @@ xvfb_pid="" counter_pid="" tone_pid=""
 cleanup() {
     local pid
     for pid in $tone_pid $counter_pid $xvfb_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    "$repo/tests/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
-    "$repo/tests/servers/wayland_desktop.sh" stop "$run/wl" >/dev/null 2>&1
+    "$repo/tests/support/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
+    "$repo/tests/support/servers/wayland_desktop.sh" stop "$run/wl" >/dev/null 2>&1
     rm -rf "$run"
 }
 trap cleanup EXIT
@@ -92,7 +92,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
 (
     export DISPLAY=:$(head -1 "$run/display") QT_QPA_PLATFORM=xcb
-    eval "$("$repo/tests/servers/pulseaudio.sh" start "$run/pa" --no-mic | sed 's/^/export /')"
+    eval "$("$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" --no-mic | sed 's/^/export /')"
     "$counter" 128 96 >/dev/null 2>&1 & cp=$!
     sox -n -t raw -r 48000 -c 2 -e signed -b 16 - synth $((seconds + 30)) sine 440 vol 0.5 2>/dev/null |
         pacat --raw --device=rec --format=s16le --channels=2 --rate=48000 & tp=$!
@@ -100,12 +100,12 @@ for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
     measure x11 x11 "$xvfb_pid" "$(cat "$run/pa/pulse/pid")"
     kill "$cp" "$tp" 2>/dev/null; wait "$cp" 2>/dev/null
 ) >"$run/x11.result"
-"$repo/tests/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
+"$repo/tests/support/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
 kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
 
 # --- Wayland, through the portal ---
 (
-    eval "$("$repo/tests/servers/wayland_desktop.sh" start "$run/wl" | sed 's/^/export /')" || exit 1
+    eval "$("$repo/tests/support/servers/wayland_desktop.sh" start "$run/wl" | sed 's/^/export /')" || exit 1
     unset DISPLAY
     export QT_QPA_PLATFORM=wayland
     "$counter" 128 96 >/dev/null 2>&1 & cp=$!

@@ -8,7 +8,7 @@
 # Cases (LIST is comma-separated; "all" runs every one, in this order):
 #   1080p30   1920x1080 at 30 fps to a file          720p30  1280x720 at 30 fps to a file
 #   1080p60   1920x1080 at 60 fps to a file
-#   live      1920x1080 at 30 fps streamed to a private nginx-rtmp (tests/servers/rtmp_start.sh)
+#   live      1920x1080 at 30 fps streamed to a private nginx-rtmp (tests/support/servers/rtmp_start.sh)
 #             at the live level the settings define, read back from nginx's record of the stream
 #   drift     1080p30 to a file for --drift-seconds (default 300), for the A/V drift
 #   overload  1080p30 to a file beside two CPU burners (sha256sum of /dev/zero), for overload
@@ -36,7 +36,7 @@
 # Uses the build in $KESTROVA_BUILD_DIR (default build/, relative to the repository): the tools in
 # bench/capture/ and the program and plug-ins in app/. Build them with
 # `ninja -C <build> capture_bench`. Starts a private Xvfb (no TCP, display chosen by the server),
-# a private PulseAudio (tests/servers/pulseaudio.sh: null sink "rec", system sound =
+# a private PulseAudio (tests/support/servers/pulseaudio.sh: null sink "rec", system sound =
 # "rec.monitor") and for the live case a private nginx-rtmp on a free loopback port, all under one
 # temporary folder and stopped by PID on exit, whatever happens; the burners too.
 #
@@ -114,9 +114,9 @@ cleanup() {
     for pid in $parker_pid $measure_pid $content_pid $burner_pids; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
-    [ -n "$rtmp_dir" ] && "$repo/tests/servers/rtmp_stop.sh" "$rtmp_dir"
+    [ -n "$rtmp_dir" ] && "$repo/tests/support/servers/rtmp_stop.sh" "$rtmp_dir"
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    "$repo/tests/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
+    "$repo/tests/support/servers/pulseaudio.sh" stop "$run/pa" >/dev/null 2>&1
     if [ -n "$keep" ]; then
         mkdir -p "$keep" && cp -r "$run"/out "$run"/figures "$run"/*.log "$keep"/ 2>/dev/null
     fi
@@ -158,7 +158,7 @@ for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
 display=:$(head -1 "$run/display")
 export DISPLAY=$display
 
-eval "$($rig "$repo/tests/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
+eval "$($rig "$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }
 echo "display $display (${screen_w}x${screen_h}), sound server $PULSE_SERVER," \
      "cases $cases, recorders $recorders, ${seconds}s per recording (drift ${drift_seconds}s)," \
@@ -571,7 +571,7 @@ start_rtmp() {
     for _ in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 40000))
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
-        "$repo/tests/servers/rtmp_start.sh" "$port" "$rtmp_dir" >/dev/null 2>"$run/rtmp.err" &&
+        "$repo/tests/support/servers/rtmp_start.sh" "$port" "$rtmp_dir" >/dev/null 2>"$run/rtmp.err" &&
             { live_url=rtmp://127.0.0.1:$port/live; return 0; }
     done
     echo "nginx-rtmp did not start (see $run/rtmp.err)" >&2
@@ -579,7 +579,7 @@ start_rtmp() {
     return 1
 }
 stop_rtmp() {
-    [ -n "$rtmp_dir" ] && "$repo/tests/servers/rtmp_stop.sh" "$rtmp_dir"
+    [ -n "$rtmp_dir" ] && "$repo/tests/support/servers/rtmp_stop.sh" "$rtmp_dir"
     rtmp_dir=""
 }
 
