@@ -14,7 +14,8 @@
 #   overload  1080p30 to a file beside two CPU burners (sha256sum of /dev/zero), for overload
 # Recorders:
 #   kestrova  app/Kestrova --record --duration S --output F --area 0,0,W,H --fps N as a user runs
-#             it from a script (settings in its INI file first, preview off), stopping by itself;
+#             it from a script (settings in its INI file first, with the same frame rate, preview
+#             off), stopping by itself;
 #             in the live case --live rtmp://127.0.0.1:PORT/live --key NAME instead of --output
 #             ("cli" is the same recorder)
 #   gui       the program app/Kestrova as a user runs it: settings written into its INI file
@@ -477,15 +478,12 @@ record_kestrova() {
     mkdir -p "$logs"
     target=(--output "$run/out/$tag.mp4")
     [ "$mode" = live ] && target=(--live "$live_url" --key "$tag")
-    # --fps takes 5 to 30 (as the settings panel does): above that the settings' rate is asked.
-    local rate=(--fps "$fps")
-    [ "$fps" -gt 30 ] && rate=()
     start_parker
     # It stops by itself; the signal only ends a run that hangs past its own watchdog.
     env $kestrova_locale XDG_DATA_HOME="$data" TMPDIR="$logs" \
         "$tools/capture_measure" --stop-after $((secs + 120)) --report "$run/figures/$tag.measure" \
         -- "$app/Kestrova" --record --duration "$secs" "${target[@]}" \
-        --area "0,0,$w,$h" "${rate[@]}" >"$run/figures/$tag.stdout" 2>"$run/$tag.log" &
+        --area "0,0,$w,$h" --fps "$fps" >"$run/figures/$tag.stdout" 2>"$run/$tag.log" &
     measure_pid=$!
     pid=$(recorder_pid)
     # "recording N s to F ..." is printed as the start button is pressed.
@@ -669,8 +667,9 @@ for case_name in ${cases//,/ }; do
         m=$run/figures/$tag.measure a=$run/figures/$tag.analysis st=$run/figures/$tag.steady
         note=$(field "$m" note)
         if [ -n "$note" ] || [ ! -f "$a" ] || [ -n "$(field "$a" error)" ]; then
+            # The recorder's last word says why.
             [ -z "$note" ] && note="no usable file$( [ -f "$a" ] && echo ": $(field "$a" error)")
-                                    (exit $(field "$m" exit))"
+                                    (exit $(field "$m" exit)): $(tail -1 "$run/$tag.log" | cut -c1-90)"
             printf '%-9s %-9s %s\n' "$recorder" "$case_name" "$note"
             continue
         fi
