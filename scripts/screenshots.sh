@@ -16,5 +16,5 @@ mkdir -p "$out"
 tests="RecordingControlsTest.ClickStart*:RecordingControlsTest.Pause*:RecordingControlsTest.Timed*"
 tests+=":HotKeyTest.TheHotKeyDialog*:Drags/AreaSelectionTest.*/odd_size"
 KESTROVA_SHOTS_DIR=$out KESTROVA_APP_DIR=$build/app KESTROVA_SOURCE_DIR=$root QT_QPA_PLATFORM=xcb \
-    "$root/tests/isolate.sh" "$build/tests/main/gui_e2e/gui_e2e_tests" --gtest_filter="$tests"
+    "$root/tests/isolate.sh" "$build/tests/host/program/gui_e2e/gui_e2e_tests" --gtest_filter="$tests"
 ls -1 "$out"/*.png

@@ -3,7 +3,6 @@
 #include <QtDebug>
 #include <string>
 
-#include "MixAudio.h"
 #include "SonbridgeLoader.h"
 
 CaptureSys::CaptureSys() : m_object(nullptr), m_expectedRate(48000) {
@@ -58,7 +57,8 @@ void CaptureSys::resume() {
 void CaptureSys::setFreq(int rate) {
     if (m_seenRate != rate) {
         m_seenRate = rate;
-        MixAudio::rememberSinkRate(rate);
+        if (m_rateListener)
+            m_rateListener(rate);
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // The sound server's rate as seen in a block: remembered (once per change) for the next
     // recording; this one goes on at the expected rate.
     void setFreq(int rate);
+    // Told each rate setFreq sees change to (on the library's thread), before any block at it
+    // goes on; the mixer stores it for the next recording.
+    void setRateListener(void (*listener)(int rate)) { m_rateListener = listener; }
     static int cb(void* data, int len, void* context);
 
     bool hasCaptureObject() const { return m_object != nullptr; }
@@ -39,5 +42,6 @@ private:
     ISonbridgeAudio* m_object;
     std::atomic<int> m_expectedRate;
     int m_seenRate = 0;          // callback thread only
+    void (*m_rateListener)(int) = nullptr;  // set before start
     SysResampler m_resampler;    // callback thread only
 };

@@ -152,6 +152,7 @@ void MixAudio::init_sys() {
             m_sysRate = EncoderRates::usable(rate);
     }
     m_sys = new CaptureSys();
+    m_sys->setRateListener(&MixAudio::rememberSinkRate);
     m_sys->capture_init(m_sysRate, 2, 16);
     m_sys->m_dataCallback = &MixAudio::Hook_SysData;
     m_sys->m_callbackContext = this;

@@ -27,7 +27,7 @@ namespace {
 constexpr int kRunLimitMs = 120000;
 
 QString source_script(const char* name) {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/" + name;
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/" + name;
 }
 
 QString program() {

@@ -61,7 +61,7 @@ public:
 
 private:
     static QString script(const char* name) {
-        return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/" + name;
+        return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/" + name;
     }
     QTemporaryDir m_dir;
     quint16 m_port;
@@ -69,7 +69,7 @@ private:
 };
 
 QString sound_script() {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/pulseaudio.sh";
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/pulseaudio.sh";
 }
 
 // A private PulseAudio with a microphone: with the microphone switched on and none found, the

@@ -9,7 +9,7 @@
 namespace {
 
 QString script() {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/wayland_desktop.sh";
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/wayland_desktop.sh";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// The headless Wayland desktop of tests/servers/wayland_desktop.sh in a temporary folder, with
+// The headless Wayland desktop of tests/support/servers/wayland_desktop.sh in a temporary folder, with
 // the moving counter (ks_moving_counter) on its screen. Everything is stopped by PID when the
 // object goes, also when a test fails.
 class WaylandDesktop {

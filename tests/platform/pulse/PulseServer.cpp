@@ -5,7 +5,7 @@
 
 QString PulseServer::script() const {
     return QString::fromLocal8Bit(qgetenv("KESTROVA_SOURCE_DIR")) +
-           QStringLiteral("/tests/servers/pulseaudio.sh");
+           QStringLiteral("/tests/support/servers/pulseaudio.sh");
 }
 
 PulseServer::PulseServer(int rate, int sineHz) : m_running(false) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A private PulseAudio for one test (tests/servers/pulseaudio.sh): a null sink "rec" as the
+// A private PulseAudio for one test (tests/support/servers/pulseaudio.sh): a null sink "rec" as the
 // default sink and, as the default source "mic", either a sine source (it delivers in bursts) or
 // the monitor of a second null sink "micsink" that carries whatever a test plays into it,
 // steadily. Its environment is exported to

@@ -42,7 +42,7 @@ bool VendorServer::start_tls(QString* error) {
 }
 
 bool VendorServer::start(QString* error) {
-    const QByteArray script = qgetenv("KESTROVA_SOURCE_DIR") + "/tests/servers/vendor_server.py";
+    const QByteArray script = qgetenv("KESTROVA_SOURCE_DIR") + "/tests/support/servers/vendor_server.py";
     const QByteArray dir = QFile::encodeName(m_dir.path());
     const QByteArray cert = QFile::encodeName(m_cert);
     const QByteArray key = QFile::encodeName(m_key);

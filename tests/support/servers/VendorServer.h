@@ -15,7 +15,7 @@ struct ServerRecord {
     QByteArray body;
 };
 
-// tests/servers/vendor_server.py on a free port of 127.0.0.1, in a folder of its own. The server
+// tests/support/servers/vendor_server.py on a free port of 127.0.0.1, in a folder of its own. The server
 // process is killed by its PID when this object goes away (also when a test fails); it ends by
 // itself if the test process dies.
 class VendorServer {

@@ -1,5 +1,5 @@
 // The hot keys on a desktop whose portal has GlobalShortcuts (a stand-in portal on a private
-// session bus, tests/servers/shortcuts_portal.py, since no Debian portal offers it): the two
+// session bus, tests/support/servers/shortcuts_portal.py, since no Debian portal offers it): the two
 // actions are bound with the user's keys as proposals, the desktop's activations start and stop
 // a recording, and the X key grabs no longer act on their own; a desktop that refuses the
 // binding gets the panel's no-global-keys text.
@@ -16,7 +16,7 @@
 namespace {
 
 QString portalScript() {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/shortcuts_portal.py";
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/shortcuts_portal.py";
 }
 
 // The stand-in portal with its bus; stopped by its PID.

@@ -76,7 +76,7 @@ bool NotificationBus::startService(const QString& clickAction) {
     m_service.setProcessEnvironment(environment);
     m_service.setStandardErrorFile(m_dir.filePath("service.err"));
     QStringList arguments{qEnvironmentVariable("KESTROVA_SOURCE_DIR") +
-                              "/tests/servers/notification_server.py",
+                              "/tests/support/servers/notification_server.py",
                           m_dir.filePath("notices.jsonl")};
     if (!clickAction.isEmpty())
         arguments << clickAction;

@@ -8,7 +8,7 @@
 
 // A private session bus (dbus-daemon with a configuration of its own, on a socket in a
 // temporary folder) and, on request, a desktop notification service on it
-// (tests/servers/notification_server.py) that records every notice and may click one of its
+// (tests/support/servers/notification_server.py) that records every notice and may click one of its
 // actions. Both are stopped by their PIDs when the object goes. Used from the test thread only.
 class NotificationBus {
 public:

@@ -9,7 +9,7 @@
 namespace {
 
 QString script(const char* name) {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/" + name;
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/" + name;
 }
 
 quint16 freePort() {

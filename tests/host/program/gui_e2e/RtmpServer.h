@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// nginx-rtmp on a free loopback port (tests/servers/rtmp_start.sh); application "live" records
+// nginx-rtmp on a free loopback port (tests/support/servers/rtmp_start.sh); application "live" records
 // every published stream into recordings() (one file per publish). Stopped by the PID it
 // reported, at the latest when the object goes. Used from the test thread only.
 class RtmpServer {

@@ -5,7 +5,7 @@
 namespace {
 
 QString script() {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/servers/pulseaudio.sh";
+    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/pulseaudio.sh";
 }
 
 }  // namespace

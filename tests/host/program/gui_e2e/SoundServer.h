@@ -3,7 +3,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-// A private PulseAudio (tests/servers/pulseaudio.sh, microphone fed by the sink "micsink") with
+// A private PulseAudio (tests/support/servers/pulseaudio.sh, microphone fed by the sink "micsink") with
 // a steady tone playing into the default sink "rec" and another into the microphone, so a
 // recording's sound track carries real sound. Stopped by its PID when the object goes.
 // Used from the test thread only.

@@ -43,7 +43,7 @@ int boundPort(int fd) {
 
 std::string serverScript(const char* name) {
     const char* source = std::getenv("KESTROVA_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/servers/" + name;
+    return std::string(source != nullptr ? source : ".") + "/tests/support/servers/" + name;
 }
 
 std::string run(const std::string& command, int* status) {

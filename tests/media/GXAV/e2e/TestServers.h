@@ -1,7 +1,7 @@
 #pragma once
 
 // Real peers for the network tests, on 127.0.0.1 only: nginx with the RTMP module (started and
-// stopped through tests/servers/, killed by PID) and a TCP listener that accepts and never
+// stopped through tests/support/servers/, killed by PID) and a TCP listener that accepts and never
 // answers.
 
 #include <sys/types.h>

@@ -189,7 +189,7 @@ TEST_F(FullDisk, ADiskWithoutRoomForAMinuteIsRefusedAtTheStart) {
     s_recorder->publish(settings);
     s_recorder->startScreen();
     // 256 KiB cannot hold a minute at this rate: refused before anything is written, the disk
-    // named. (A disk that fills while recording: tests/main/FileSafetyTest.)
+    // named. (A disk that fills while recording: tests/host/program/FileSafetyTest.)
     EXPECT_FALSE(s_recorder->startRecording());
     const QStringList errors = s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR"));
     ASSERT_EQ(errors.size(), 1);

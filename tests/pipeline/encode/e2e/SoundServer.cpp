@@ -5,7 +5,7 @@
 
 QString SoundServer::script() const {
     return QString::fromLocal8Bit(qgetenv("KESTROVA_SOURCE_DIR")) +
-           QStringLiteral("/tests/servers/pulseaudio.sh");
+           QStringLiteral("/tests/support/servers/pulseaudio.sh");
 }
 
 SoundServer::SoundServer(int rate, Microphone microphone) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A private PulseAudio (tests/servers/pulseaudio.sh --mic-sink): the null sink "rec" is the
+// A private PulseAudio (tests/support/servers/pulseaudio.sh --mic-sink): the null sink "rec" is the
 // default sink, so what is played into it is the system sound; the default source "mic" carries
 // the monitor of a second null sink "micsink", so what is played into "micsink" is the
 // microphone.

@@ -1,5 +1,5 @@
 // The text watermark from the plug-in store into the real program's recordings. The built and
-// signed PKSTextItem.zip is served over HTTPS by tests/servers/vendor_server.py and installed
+// signed PKSTextItem.zip is served over HTTPS by tests/support/servers/vendor_server.py and installed
 // through the store's download (its signature checked against the user's added key), then once more through the offline installer (staged beside the first copy, since
 // that one is installed). Then the real Kestrova starts on a private Xvfb and PulseAudio with the
 // same data folders: it swaps the staged copy in and loads the plug-in once; the user switches
