@@ -133,20 +133,23 @@ for spec in ${runs//,/ }; do
     mkdir -p "$logs"
     write_settings "$data"
     echo "recording $seconds s, microphone at $rate Hz (load average $(cut -d' ' -f1 /proc/loadavg)) ..."
-    env LC_ALL=C.UTF-8 LANGUAGE=zh_CN XDG_DATA_HOME="$data" TMPDIR="$logs" \
+    env LC_ALL=C.UTF-8 LANGUAGE=zh_CN XDG_DATA_HOME="$data" \
         "$tools/capture_measure" --stop-after $((seconds + 120)) --report "$logs/measure" \
         -- "$app/Kestrova" --record --duration "$seconds" --output "$run/out/$tag.mp4" \
         --area 0,0,640,480 --fps 30 >"$logs/stdout" 2>"$logs/stderr" &
     measure_pid=$!
     wait "$measure_pid"; measure_pid=""
+    # The program's own log (under its data folder) beside what it printed.
+    find "$data" -type f -name '*.log' -exec cp {} "$logs/" \; 2>/dev/null
     file=$run/out/$tag.mp4
     status=$(sed -n 's/^exit=//p' "$logs/measure") life=$(sed -n 's/^wall_s=//p' "$logs/measure")
     if [ -s "$file" ]; then
         video=$(stream_seconds "$file" v) audio=$(stream_seconds "$file" a)
-        printf '%6s %5s %4s %7.2f %7s %7s %7s %8s %8s\n' "$rate" "$seconds" "$status" "$life" \
+        printf '%6s %5s %4s %7.2f %7s %7s %7s %8s %8s %s\n' "$rate" "$seconds" "$status" "$life" \
             "$video" "$audio" \
             "$(awk -v v="$video" -v s="$seconds" 'BEGIN { printf "%+.1f", (v - s) / s * 100 }')" \
-            "$(audible_seconds "$file" 880)" "$(audible_seconds "$file" 300)" >>"$results"
+            "$(audible_seconds "$file" 880)" "$(audible_seconds "$file" 300)" \
+            "$( [ "$status" != 0 ] && tail -1 "$logs/stderr" | cut -c1-100)" >>"$results"
     else
         printf '%6s %5s %4s %7.2f  no file: %s\n' "$rate" "$seconds" "$status" "$life" \
             "$(tail -1 "$logs/stderr")" >>"$results"
@@ -166,5 +169,6 @@ mic_Hz   the default source's rate (a module-sine-source, 880 Hz)
 asked    --duration; exit: the program's exit status; life_s: its start to its exit
 video_s audio_s   the file's stream lengths; video%: video length against the length asked
 mic_s sys_s       one-second windows of the file in which the microphone's tone / the system
-                  sound's 300 Hz tone is above -30 dBFS, of all windows
+                  sound's 300 Hz tone is above -30 dBFS, of all windows (the last one may be
+                  shorter); after them, when the program failed, its last line
 EOF

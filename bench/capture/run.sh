@@ -454,33 +454,37 @@ click_at() {  # x y [clicks]
     xdotool mousemove --sync "$1" "$2" click --repeat "${3:-1}" --delay 120 1
 }
 
-# What Kestrova's own log says of the recording's frames, as key=value lines in FILE: the
-# counts of its summary line at the stop (captured, encoded, skipped, repeated, audio blocks lost;
-# "-" when the log has no such line) and whether it warned of an overloaded encoder.
-kestrova_counts() {  # log_folder file
+# What Kestrova says of the recording's frames, as key=value lines in FILE: the counts of its
+# summary line at the stop (captured, encoded, skipped, repeated, audio blocks lost; "-" when it
+# printed no such line) and whether it warned of an overloaded encoder. Read from its log files
+# under its data folder (the program's log folder is there) and from its standard error.
+kestrova_text() {  # data_folder stderr
+    find "$1" -type f -name '*.log' -exec cat {} + 2>/dev/null
+    cat "$2" 2>/dev/null
+}
+kestrova_counts() {  # data_folder stderr file
     local line word n
-    line=$(cat "$1"/*.log 2>/dev/null | grep -i 'captured' | grep -i 'skipped' | tail -1)
+    line=$(kestrova_text "$1" "$2" | grep -i 'captured' | grep -i 'skipped' | tail -1)
     for word in captured encoded skipped repeated lost; do
         n=$(grep -oiE "$word[^0-9,;]{0,12}[0-9]+" <<<"$line" | head -1 | grep -oE '[0-9]+$')
         [ -z "$n" ] && n=$(grep -oiE "[0-9]+ $word" <<<"$line" | head -1 | grep -oE '^[0-9]+')
         echo "$word=${n:--}"
-    done >"$2"
-    if cat "$1"/*.log 2>/dev/null | grep -qi 'overload'; then
-        echo "overload_warning=yes" >>"$2"
+    done >"$3"
+    if kestrova_text "$1" "$2" | grep -qi 'overload'; then
+        echo "overload_warning=yes" >>"$3"
     else
-        echo "overload_warning=no" >>"$2"
+        echo "overload_warning=no" >>"$3"
     fi
 }
 
 record_kestrova() {
-    local data=$run/home/$tag logs=$run/tmp/$tag pid target
+    local data=$run/home/$tag pid target
     write_settings "$data" "$run/out" false
-    mkdir -p "$logs"
     target=(--output "$run/out/$tag.mp4")
     [ "$mode" = live ] && target=(--live "$live_url" --key "$tag")
     start_parker
     # It stops by itself; the signal only ends a run that hangs past its own watchdog.
-    env $kestrova_locale XDG_DATA_HOME="$data" TMPDIR="$logs" \
+    env $kestrova_locale XDG_DATA_HOME="$data" \
         "$tools/capture_measure" --stop-after $((secs + 120)) --report "$run/figures/$tag.measure" \
         -- "$app/Kestrova" --record --duration "$secs" "${target[@]}" \
         --area "0,0,$w,$h" --fps "$fps" >"$run/figures/$tag.stdout" 2>"$run/$tag.log" &
@@ -491,7 +495,7 @@ record_kestrova() {
         steady_cpu "$pid" "$run/figures/$tag.steady"
     wait "$measure_pid"; measure_pid=""
     stop_parker
-    kestrova_counts "$logs" "$run/figures/$tag.kestrova"
+    kestrova_counts "$data" "$run/$tag.log" "$run/figures/$tag.kestrova"
 }
 
 # Where "选区" (the control bar's fourth button) sits in the parked window (1152x720, Chinese
@@ -503,16 +507,16 @@ record_gui() {
         echo "note=gui runs in the file cases but drift" >"$run/figures/$tag.measure"
         return
     fi
-    local data=$run/home/$tag out=$run/out/$tag logs=$run/tmp/$tag pid id started file waited=0
+    local data=$run/home/$tag out=$run/out/$tag pid id started file waited=0
     local X Y WIDTH HEIGHT
-    mkdir -p "$out" "$logs"
+    mkdir -p "$out"
     write_settings "$data" "$out" true
     # The area selection opens on the remembered rectangle: the captured area.
     printf '[AreaItem]\nSelectRect=@Rect(0 0 %d %d)\n' "$w" "$h" \
         >>"$data/Kestrova/Kestrova3.5.6.ini"
     start_parker
     # Stopped and closed as a user does; the signal only ends a run that hangs.
-    env $kestrova_locale XDG_DATA_HOME="$data" TMPDIR="$logs" \
+    env $kestrova_locale XDG_DATA_HOME="$data" \
         "$tools/capture_measure" --stop-after $((secs + 300)) --report "$run/figures/$tag.measure" \
         -- "$app/Kestrova" \
         >"$run/figures/$tag.stdout" 2>"$run/$tag.log" &
@@ -559,7 +563,7 @@ record_gui() {
     # The program names the file itself; the analysis looks for it under the recorder's name.
     file=$(ls -t "$out"/*.mp4 2>/dev/null | head -1)
     [ -n "$file" ] && mv "$file" "$run/out/$tag.mp4"
-    kestrova_counts "$logs" "$run/figures/$tag.kestrova"
+    kestrova_counts "$data" "$run/$tag.log" "$run/figures/$tag.kestrova"
 }
 
 # A private nginx-rtmp on a free loopback port for the live case; sets live_url.
