@@ -25,6 +25,7 @@
 //                                      most of the capture-interval quantisation.
 //   av_raw_ms                          the same with the first bright frame's timestamp as is
 //   drift_ms_per_min                   slope of a least-squares line through the offsets
+//   video_mbps                         video packet bytes × 8 / video_s, in Mbit/s
 //   pair                               one line per pair: flash instant (s), offset (ms)
 #include <algorithm>
 #include <cmath>
@@ -227,8 +228,10 @@ int main(int argc, char** argv) {
             av_frame_unref(frame);
         }
     };
+    long long videoBytes = 0;
     while (av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index == vIndex) {
+            videoBytes += pkt->size;
             avcodec_send_packet(vDec, pkt);
             drain(vDec, true);
         } else if (aDec && pkt->stream_index == aIndex) {
@@ -349,6 +352,7 @@ int main(int argc, char** argv) {
     std::printf("av_ms=%.1f\nav_sd_ms=%.1f\nav_min_ms=%.1f\nav_max_ms=%.1f\nav_raw_ms=%.1f\n"
                 "drift_ms_per_min=%.1f\n",
                 mean, sd, lo, hi, rawMean, drift);
+    std::printf("video_mbps=%.2f\n", videoS > 0 ? videoBytes * 8 / videoS / 1e6 : 0.0);
     for (size_t i = 0; i < offs.size(); ++i)
         std::printf("pair=%.3f %.1f\n", xs[i], offs[i]);
     av_frame_free(&frame);

@@ -1,13 +1,16 @@
 // Screen content for the capture benchmark.
 //
 //   capture_content --width W --height H --log FILE [--sink NAME] [--rate HZ] [--flash-ms MS]
+//                   [--scroll PX]
 //
 // A window of W x H at (0, 0) of $DISPLAY, redrawn at HZ (60) frames per second:
 //   - a strip across the top (height H/12) of 26 cells: white reference, 24 cells carrying the
 //     Gray code of the frame number (most significant bit first), black reference; cells are
 //     W/26 wide so they survive H.264 at its fastest preset and any downscaling;
 //   - below it a dark body with a grey bar moving across, so every frame differs everywhere the
-//     encoder looks;
+//     encoder looks; with --scroll PX the body is a dark patchwork of blocks (like windows full
+//     of text) that scrolls up PX pixels a frame under the bar, so the whole picture changes every
+//     frame (the hardest case for an encoder short of noise);
 //   - once per second the whole body turns bright for MS (100) milliseconds.
 // At the same time a stereo 48 kHz stream goes into the sink NAME (default sink if absent):
 // silence with an 8 ms 2 kHz burst at every whole second of its own sample count. The flashes are
@@ -126,7 +129,7 @@ uint32_t gray(uint32_t n) { return n ^ (n >> 1); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 1920, height = 1080, fps = 60, flashMs = 100;
+    int width = 1920, height = 1080, fps = 60, flashMs = 100, scroll = 0;
     const char* logPath = nullptr;
     const char* sink = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         else if (key == "--height") height = std::atoi(argv[i + 1]);
         else if (key == "--rate") fps = std::atoi(argv[i + 1]);
         else if (key == "--flash-ms") flashMs = std::atoi(argv[i + 1]);
+        else if (key == "--scroll") scroll = std::atoi(argv[i + 1]);
         else if (key == "--log") logPath = argv[i + 1];
         else if (key == "--sink") sink = argv[i + 1];
         else {
@@ -144,7 +148,7 @@ int main(int argc, char** argv) {
     }
     if (!logPath || width < kCells * 4 || height < 48 || fps <= 0) {
         std::fprintf(stderr, "usage: capture_content --width W --height H --log FILE "
-                             "[--sink NAME] [--rate HZ] [--flash-ms MS]\n");
+                             "[--sink NAME] [--rate HZ] [--flash-ms MS] [--scroll PX]\n");
         return 2;
     }
     FILE* log = std::fopen(logPath, "w");
@@ -186,6 +190,32 @@ int main(int argc, char** argv) {
     const xcb_gcontext_t white = makeGc(strip, 0xffffff), black = makeGc(strip, 0x000000);
     const xcb_gcontext_t dark = makeGc(win, 0x303030), bright = makeGc(win, 0xe8e8e8),
                          bar = makeGc(win, 0x909090), copy = makeGc(win, 0);
+    // The scrolling body: blocks of dark shades (all below the flash's brightness threshold) in
+    // the top half of a pixmap twice the body's height, copied into the bottom half so any
+    // window of bodyH rows out of it wraps seamlessly.
+    const int texH = height - stripH;
+    xcb_pixmap_t texture = 0;
+    if (scroll > 0) {
+        texture = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, texture, win, width, 2 * texH);
+        const uint32_t shades[] = {0x202020, 0x383838, 0x484848, 0x585858, 0x686868, 0x2a3a4a};
+        std::vector<xcb_gcontext_t> shadeGcs;
+        for (uint32_t shade : shades)
+            shadeGcs.push_back(makeGc(texture, shade));
+        const xcb_rectangle_t all{0, 0, uint16_t(width), uint16_t(texH)};
+        xcb_poly_fill_rectangle(c, texture, shadeGcs[0], 1, &all);
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        for (int i = 0; i < width * texH / 600; ++i) {
+            const xcb_rectangle_t r{int16_t(next(width)), int16_t(next(texH)),
+                                    uint16_t(4 + next(60)), uint16_t(4 + next(14))};
+            xcb_poly_fill_rectangle(c, texture, shadeGcs[1 + next(5)], 1, &r);
+        }
+        xcb_copy_area(c, texture, texture, copy, 0, 0, 0, texH, width, texH);
+    }
     xcb_flush(c);
 
     PlaybackClock clock;
@@ -231,6 +261,11 @@ int main(int argc, char** argv) {
             const int span = width - barW;
             const int pos = int((n * 16) % (2 * span));
             const int x = pos < span ? pos : 2 * span - pos;
+            if (scroll > 0) {
+                xcb_copy_area(c, texture, win, copy, 0, int16_t((long(n) * scroll) % bodyH), 0,
+                              int16_t(bodyY), uint16_t(width), uint16_t(bodyH));
+                oldBarX = -1;
+            }
             if (oldBarX >= 0) {
                 const xcb_rectangle_t old{int16_t(oldBarX), int16_t(bodyY), uint16_t(barW),
                                           uint16_t(bodyH)};
