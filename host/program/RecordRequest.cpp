@@ -74,7 +74,7 @@ void RecordRequest::add_options(QCommandLineParser& parser) {
                                      "it (even width and height, at least 64)."),
                       QStringLiteral("x,y,w,h")));
     parser.addOption(QCommandLineOption(QStringLiteral("fps"),
-                      QStringLiteral("Frames per second, 5 to 30 (default: the settings')."),
+                      QStringLiteral("Frames per second, 5 to 60 (default: the settings')."),
                       QStringLiteral("n")));
     parser.addOption(QCommandLineOption(QStringLiteral("live"),
                       QStringLiteral("Stream to this rtmp:// address; with --output the file "
@@ -145,8 +145,8 @@ RecordRequest RecordRequest::from(const QCommandLineParser& parser, QString* err
             return fail(e);
     }
     if (parser.isSet(QStringLiteral("fps")) &&
-        !read_int(parser.value(QStringLiteral("fps")), 5, 30, &request.fps))
-        return fail(QStringLiteral("--fps needs a whole number from 5 to 30, got '%1'.")
+        !read_int(parser.value(QStringLiteral("fps")), 5, 60, &request.fps))
+        return fail(QStringLiteral("--fps needs a whole number from 5 to 60, got '%1'.")
                         .arg(parser.value(QStringLiteral("fps"))));
     request.audio = !parser.isSet(QStringLiteral("no-audio"));
     error->clear();

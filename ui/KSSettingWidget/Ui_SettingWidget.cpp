@@ -58,7 +58,7 @@ void Ui_SettingWidget::setupUi(QWidget* form) {
     sp_fps = named(new QSpinBox(groupBox_modle), "sp_fps");
     sp_fps->setToolTip(tr("设置视频的采集帧率"));
     sp_fps->setMaximumWidth(66);
-    sp_fps->setRange(5, 30);
+    sp_fps->setRange(5, 60);  // up to 60: a moving screen (games, scrolling) needs it
     sp_fps->setValue(10);
     label_vFrameRate->setBuddy(sp_fps);
     cb_mouse = named(new QCheckBox(tr("录制鼠标"), groupBox_modle), "cb_mouse");

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--record", "--duration", "3", "--output", kOut, "--key", "k"},
                      "--key"},
         BadArguments{"frame rate too high",
-                     {"--record", "--duration", "3", "--output", kOut, "--fps", "60"},
+                     {"--record", "--duration", "3", "--output", kOut, "--fps", "61"},
                      "--fps"},
         BadArguments{"three numbers for an area",
                      {"--record", "--duration", "3", "--output", kOut, "--area", "0,0,640"},

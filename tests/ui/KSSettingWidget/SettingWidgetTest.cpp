@@ -175,12 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Good values are applied, also in the text form an INI file gives back.
         StoredCase{"SettingWidget/fps", QStringLiteral("25"), "sp_fps", "25"},
+        StoredCase{"SettingWidget/fps", 60, "sp_fps", "60"},
         StoredCase{"SettingWidget/format", QStringLiteral("1"), "cb_format", "1"},
         StoredCase{"SettingWidget/audio_delay", QStringLiteral("-1.5"), "doubleSpinBox_audio_speed",
                    "-1.5"},
         StoredCase{"SettingWidget/isMouse", QStringLiteral("true"), "cb_mouse", "true"},
         StoredCase{"SettingWidget/encode_level", 0, "cb_encode_level", "0"},
         // Bad ones leave the control's initial value.
+        StoredCase{"SettingWidget/fps", 61, "sp_fps", "10"},
         StoredCase{"SettingWidget/fps", 100, "sp_fps", "10"},
         StoredCase{"SettingWidget/fps", 4, "sp_fps", "10"},
         StoredCase{"SettingWidget/fps", QStringLiteral("fast"), "sp_fps", "10"},
