@@ -22,7 +22,7 @@ TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
     ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
     const QString dir = QString::fromLocal8Bit(qgetenv("TMPDIR"));
     const QString log = dir + QStringLiteral("/content.log");
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.movieRect = QRect(0, 0, 640, 360);  // where the content program draws
     settings.fps = 30;
     settings.encodeLevel = 0;

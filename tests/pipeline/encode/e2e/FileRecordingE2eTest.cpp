@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(FileRecording, HoldsTheScreenAndBothTones) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     const auto media = record(settings, 5000);
     ASSERT_TRUE(media && media->opened()) << (media ? media->error() : "INIT refused");
     expectNoErrors();
@@ -97,7 +97,7 @@ TEST_F(FileRecording, HoldsTheScreenAndBothTones) {
 }
 
 TEST_F(FileRecording, CursorIsRecordedWhenAsked) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.isMouse = true;
     settings.format = QStringLiteral(".flv");
     const auto media = record(settings, 3000);
@@ -117,7 +117,7 @@ struct VolumeCase {
 class SilencedSource : public FileRecording, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(SilencedSource, VolumeZeroTakesTheToneOut) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.micValue = GetParam().micValue;
     settings.sysValue = GetParam().sysValue;
     const auto media = record(settings, 4000);
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, SilencedSource,
                          ::testing::Values(VolumeCase{100, 0}, VolumeCase{0, 100}));
 
 TEST_F(FileRecording, AudioAndVideoLastAlikeOverTwentySeconds) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.fileName = QStringLiteral("long");
     // The library keeps video within one frame interval of the audio clock, so the ends may
     // differ by up to two frame intervals: 80 ms at 25 frames per second.
@@ -183,7 +183,7 @@ protected:
 };
 
 TEST_F(FullDisk, ADiskWithoutRoomForAMinuteIsRefusedAtTheStart) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.dir = m_dir;
     settings.frameQuality = 1;
     s_recorder->publish(settings);

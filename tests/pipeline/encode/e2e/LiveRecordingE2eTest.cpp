@@ -37,11 +37,11 @@ protected:
 
 TEST_F(LiveRecording, ServerRecordsTheScaledStream) {
     const QString key = QStringLiteral("k3y-%1").arg(m_rtmp.port());
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.live = true;
     settings.url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(m_rtmp.port());
     settings.key = key;
-    settings.destlevel = 2;  // 640 x 360 -> 480 x 270
+    settings.destLevel = 2;  // 640 x 360 -> 480 x 270
     settings.bitrate = 600;
     s_recorder->publish(settings);
     s_recorder->startScreen();

@@ -103,7 +103,7 @@ QStringList LoadedRecorder::texts(const QString& entry) const {
     return found;
 }
 
-void LoadedRecorder::publish(const RecordingSettings& s) {
+void LoadedRecorder::publish(const PipelineSettings& s) {
     const QString dir = s.dir.isEmpty() ? QString::fromLocal8Bit(qgetenv("TMPDIR")) : s.dir;
     m_outputFile = dir + QLatin1Char('/') + s.fileName + s.format;
     ICommon& c = *m_common;
@@ -115,12 +115,13 @@ void LoadedRecorder::publish(const RecordingSettings& s) {
     c.setGlobalVar("SettingWidget/dir", dir);
     c.setGlobalVar("SettingWidget/fileName", s.fileName);
     c.setGlobalVar("SettingWidget/bitrate", s.bitrate);
-    c.setGlobalVar("SettingWidget/highquality", s.highquality);
-    c.setGlobalVar("SettingWidget/destlevel", s.destlevel);
+    c.setGlobalVar("SettingWidget/highquality", s.highQuality);
+    if (s.destLevel)
+        c.setGlobalVar("SettingWidget/destlevel", *s.destLevel);
     c.setGlobalVar("SettingWidget/url", s.url);
     c.setGlobalVar("SettingWidget/pwd", s.key);
     c.setGlobalVar("SettingWidget/format", s.format);
-    c.setGlobalVar("SettingWidget/audio_delay", QStringLiteral("0"));
+    c.setGlobalVar("SettingWidget/audio_delay", QString::number(s.audioDelay));
     c.setGlobalVar("SettingWidget/frame_quality", s.frameQuality);
     c.setGlobalVar("SettingWidget/encode_level", s.encodeLevel);
     c.setGlobalVar("VoiceControl/isMic", s.mic);

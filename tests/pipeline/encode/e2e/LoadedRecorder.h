@@ -9,27 +9,25 @@
 
 #include "BusHost.h"
 #include "IConfig.h"
+#include "RecordingSettings.h"
 #include "TestCommon.h"
 #include "TestLog.h"
 
 class ICaptureBase;
 
-// What the control bar, the settings panel and the volume control publish on "READY_DATA".
-struct RecordingSettings {
-    QRect movieRect{200, 150, 640, 360};
-    int fps = 15;
-    bool isMouse = false;
-    bool live = false;
-    QString dir;  // the test's temporary folder when empty
-    QString fileName = QStringLiteral("recording");
-    QString format = QStringLiteral(".mp4");
-    QString url;
-    QString key;
-    int destlevel = 0;
-    int bitrate = 800;
-    bool highquality = false;
-    int frameQuality = 0;
-    int encodeLevel = 1;
+// What the control bar, the settings panel and the volume control publish on "READY_DATA":
+// the encode plug-in's RecordingSettings with the harness's defaults (a 640 x 360 area, 15 fps,
+// "recording.mp4" in the test's temporary folder when dir is empty) and the sound choices.
+struct PipelineSettings : RecordingSettings {
+    PipelineSettings() {
+        movieRect = QRect(200, 150, 640, 360);
+        fps = 15;
+        fileName = QStringLiteral("recording");
+        format = QStringLiteral(".mp4");
+        destLevel = 0;
+        bitrate = 800;
+        encodeLevel = 1;
+    }
     bool mic = true;
     bool sys = true;
     int micValue = 100;
@@ -54,7 +52,7 @@ public:
     TestLog& log() { return m_log; }
 
     // Publishes the settings as global variables (the "READY_DATA" step).
-    void publish(const RecordingSettings& settings);
+    void publish(const PipelineSettings& settings);
     // The source choice: "START" to the screen item, which starts grabbing "MovieRect".
     void startScreen();
     void stopScreen();

@@ -40,7 +40,7 @@ int loudest(const std::vector<int16_t>& samples) {
 }
 
 // A live picture over at least kSeconds and an audio track lasting about as long as it.
-void expectFullRecording(const RecordedMedia& media, const RecordingSettings& settings,
+void expectFullRecording(const RecordedMedia& media, const PipelineSettings& settings,
                          const QString& path) {
     const int wanted = int(settings.fps * kSeconds * 0.7);
     EXPECT_GE(int(media.frames().size()), wanted);
@@ -63,7 +63,7 @@ using NoSound = PipelineFixture;
 TEST_F(NoSound, MissingMicrophoneIsReportedAndTheRecordingGoesOn) {
     for (int cycle = 1; cycle <= 2; ++cycle) {
         SCOPED_TRACE(cycle);
-        RecordingSettings settings;
+        PipelineSettings settings;
         settings.fileName = QStringLiteral("silent-%1").arg(cycle);
         const auto media = record(settings, kSeconds * 1000);
         ASSERT_TRUE(media && media->opened()) << (media ? media->error() : "INIT refused");
@@ -87,7 +87,7 @@ struct MissingCase {
 class MissingSetting : public PipelineFixture, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingSetting, InitIsRefusedWithItsErrorAndNothingStarts) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     s_recorder->publish(settings);
     s_recorder->common().setGlobalVar(GetParam().name, QVariant());
     const int linesBefore = s_recorder->log().lines().size();
@@ -127,7 +127,7 @@ protected:
 };
 
 TEST_F(SystemSoundWithoutMicrophone, SystemSoundCarriesTheRecording) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.fileName = QStringLiteral("system-only");
     // A null sink's monitor sends its first block up to 2 s after a capture connects (the sink
     // renders in long periods until the new stream's latency takes effect); the recording

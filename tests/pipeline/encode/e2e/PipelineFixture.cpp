@@ -9,7 +9,7 @@ void PipelineFixture::SetUpTestSuite() {
 
 void PipelineFixture::SetUp() {
     ASSERT_TRUE(s_recorder->loaded()) << s_recorder->error().toStdString();
-    const QRect area = RecordingSettings().movieRect;
+    const QRect area = PipelineSettings().movieRect;
     m_client = std::make_unique<PaintClient>(area.x(), area.y(), area.width(), area.height());
     ASSERT_TRUE(m_client->ready());
     m_display.warpPointer(area.x() + kPointer.x, area.y() + kPointer.y);
@@ -22,7 +22,7 @@ void PipelineFixture::TearDown() {
     s_recorder->stopScreen();
 }
 
-std::unique_ptr<RecordedMedia> PipelineFixture::record(const RecordingSettings& settings, int ms) {
+std::unique_ptr<RecordedMedia> PipelineFixture::record(const PipelineSettings& settings, int ms) {
     s_recorder->publish(settings);
     s_recorder->startScreen();
     if (!s_recorder->startRecording())

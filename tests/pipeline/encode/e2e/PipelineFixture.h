@@ -31,7 +31,7 @@ protected:
     void TearDown() override;
 
     // Publishes, starts the screen, records for ms milliseconds, stops; the file read back.
-    std::unique_ptr<RecordedMedia> record(const RecordingSettings& settings, int ms);
+    std::unique_ptr<RecordedMedia> record(const PipelineSettings& settings, int ms);
 
     static LoadedRecorder* s_recorder;
     std::unique_ptr<PaintClient> m_client;
