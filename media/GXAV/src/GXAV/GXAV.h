@@ -1,8 +1,10 @@
 #pragma once
 
-// The library's entry points: plain, unmangled, exported names. Every one takes two leading
-// arguments the library ignores, `caller` (the client's object or null) and `reserved` (0);
-// GXAV_init has a second ignored int after them.
+// The library's entry points: plain, unmangled, exported names. Every one but
+// GXAV_VideoQueueHasRoom, GXAV_Finish and GXAV_GetRecordingCounts takes two leading arguments the
+// library ignores, `caller` (the client's object or null) and `reserved` (0); GXAV_init has a
+// second ignored int after them. They are thin wrappers over the current recording (a
+// GX::GX_AVManager that owns its queues and threads).
 //
 // One recording at a time: GXAV_init -> GXAV_Start -> GXAV_EncodeVideoFrame /
 // GXAV_EncodeAudioFrame (with GXAV_Pause, GXAV_Resume, GXAV_Audio_Faster_than_Video at any
