@@ -86,8 +86,9 @@ GXAV_API int GXAV_GetCounts(void* caller, int reserved, GXAV_Counts* counts);
 // ... or of one GXAV_Detach returned, until it is given to GXAV_Finish.
 GXAV_API int GXAV_GetRecordingCounts(void* recording, GXAV_Counts* counts);
 
-// Seconds added to the audio clock when pacing video against audio; ignored without a
-// current recording.
+// Seconds the sound is put ahead of the pictures (the user's audio delay): a positive value shows
+// the pictures that much later, a negative one starts the sound that much later; ignored
+// without a current recording.
 GXAV_API void GXAV_Audio_Faster_than_Video(void* caller, int reserved, double seconds);
 
 }  // extern "C"
