@@ -1,8 +1,10 @@
 #pragma once
 
-// The library's entry points: plain, unmangled, exported names. Every one takes two leading
-// arguments the library ignores, `caller` (the client's object or null) and `reserved` (0);
-// GXAV_init has a second ignored int after them.
+// The library's entry points: plain, unmangled, exported names. Every one but
+// GXAV_VideoQueueHasRoom, GXAV_Finish and GXAV_GetRecordingCounts takes two leading arguments the
+// library ignores, `caller` (the client's object or null) and `reserved` (0); GXAV_init has a
+// second ignored int after them. They are thin wrappers over the current recording (a
+// GX::GX_AVManager that owns its queues and threads).
 //
 // One recording at a time: GXAV_init -> GXAV_Start -> GXAV_EncodeVideoFrame /
 // GXAV_EncodeAudioFrame (with GXAV_Pause, GXAV_Resume, GXAV_Audio_Faster_than_Video at any
@@ -84,8 +86,9 @@ GXAV_API int GXAV_GetCounts(void* caller, int reserved, GXAV_Counts* counts);
 // ... or of one GXAV_Detach returned, until it is given to GXAV_Finish.
 GXAV_API int GXAV_GetRecordingCounts(void* recording, GXAV_Counts* counts);
 
-// Seconds added to the audio clock when pacing video against audio; ignored without a
-// current recording.
+// Seconds the sound is put ahead of the pictures (the user's audio delay): a positive value shows
+// the pictures that much later, a negative one starts the sound that much later; ignored
+// without a current recording.
 GXAV_API void GXAV_Audio_Faster_than_Video(void* caller, int reserved, double seconds);
 
 }  // extern "C"

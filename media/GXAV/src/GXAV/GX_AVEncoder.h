@@ -142,7 +142,8 @@ public:
     AVStream* audioStream() const { return m_audio.stream; }
     const GX_MovieInfo& movieInfo() const { return m_info; }
 
-    // Pacing counters (read by the encode loop on the same thread).
+    // Counters: the video ones are read on the video encode thread, the audio ones on the
+    // sound encode thread.
     uint64_t frameCount() const { return m_frameCount; }
     int64_t videoPts() const { return m_videoPts; }
     uint64_t audioTaken() const { return m_audioTaken; }

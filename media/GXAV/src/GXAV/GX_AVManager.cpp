@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -123,6 +124,8 @@ bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) 
         m_encoder->setFileTarget(m_fileTarget, m_overwrite, m_reserveBytes);
     }
     m_movieInfo = *info;
+    const char* slow = std::getenv(kSlowVideoEnv);
+    m_slowVideoMs = slow != nullptr ? std::max(0, std::atoi(slow)) : 0;
     const int channels = m_movieInfo.channels > 0 ? m_movieInfo.channels : 1;
     m_audioBuffer.assign(static_cast<size_t>(channels) * GX_AVEncoder::kAudioPieceBytesPerChannel,
                          0);
@@ -365,6 +368,9 @@ bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     if (slot < next) {
         ++m_counters.skippedLate;  // from before the start (or a pause), or out of order
         return false;
+    }
+    if (m_slowVideoMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_slowVideoMs));
     }
     if (!m_encoder->writeVideoFrameAt(data, node->used, slot)) {
         return false;

@@ -45,6 +45,10 @@ public:
     // and has its own thread; the depth only rides out a thread starved of CPU for a while.
     static constexpr int kAudioQueueBlocks = 64;
 
+    // Environment variable (milliseconds) that makes every video frame's encode take that much
+    // longer: end-to-end tests use it to overload the encoder on any machine.
+    static constexpr const char* kSlowVideoEnv = "GXAV_TEST_SLOW_VIDEO_MS";
+
     // True while an encode thread of an "rtmp://" recording is connecting to its server.
     static std::atomic<bool> s_is_network_blocked;
 
@@ -154,6 +158,7 @@ private:
     std::atomic<bool> m_connecting{false};  // the output is being started (connects a stream)
     bool m_finished = false;                // GX_Stop has released the encoder; control thread only
     std::vector<unsigned char> m_audioBuffer;  // one AAC frame of input; audio encode thread only
+    int m_slowVideoMs = 0;                     // kSlowVideoEnv, read by open()
 
     GXPacketPool m_audioQueue{kAudioQueueBlocks};
     GXPacketPool m_videoQueue{kVideoQueueFrames};
