@@ -470,7 +470,8 @@ kestrova_counts() {  # data_folder stderr file
         [ -z "$n" ] && n=$(grep -oiE "[0-9]+ $word" <<<"$line" | head -1 | grep -oE '^[0-9]+')
         echo "$word=${n:--}"
     done >"$3"
-    if kestrova_text "$1" "$2" | grep -qi 'overload'; then
+    # Paths are left out: the recording's own name may hold the word.
+    if kestrova_text "$1" "$2" | sed -E 's#[^ ]*/[^ ]*##g' | grep -qi 'overload'; then
         echo "overload_warning=yes" >>"$3"
     else
         echo "overload_warning=no" >>"$3"
@@ -671,9 +672,9 @@ for case_name in ${cases//,/ }; do
         m=$run/figures/$tag.measure a=$run/figures/$tag.analysis st=$run/figures/$tag.steady
         note=$(field "$m" note)
         if [ -n "$note" ] || [ ! -f "$a" ] || [ -n "$(field "$a" error)" ]; then
-            # The recorder's last word says why.
-            [ -z "$note" ] && note="no usable file$( [ -f "$a" ] && echo ": $(field "$a" error)")
-                                    (exit $(field "$m" exit)): $(tail -1 "$run/$tag.log" | cut -c1-90)"
+            # The recorder's last word says why (Kestrova's own lines start with its name).
+            [ -z "$note" ] && note="no usable file$( [ -f "$a" ] && echo ": $(field "$a" error)") (exit $(field "$m" exit)): $(
+                { grep '^Kestrova:' "$run/$tag.log" || cat "$run/$tag.log"; } 2>/dev/null | tail -1 | cut -c1-90)"
             printf '%-9s %-9s %s\n' "$recorder" "$case_name" "$note"
             continue
         fi
