@@ -29,10 +29,8 @@ while [ $# -gt 0 ]; do
 done
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KESTROVA_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$repo/$build ;; esac
-tools=$build/bench/capture
-app=$build/app
+# The build (build, tools, app) and the rig's functions.
+source "$repo/bench/capture/rig.sh"
 for program in "$tools/capture_measure" "$app/Kestrova"; do
     [ -x "$program" ] || { echo "missing $program: ninja -C $build capture_bench" >&2; exit 2; }
 done
@@ -58,17 +56,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -m 700 -p "$run/xdg" && mkdir -p "$run/out" "$run/logs" "$run/home"
-export XDG_RUNTIME_DIR=$run/xdg HOME=$run/home XDG_DATA_HOME=$run/home/data \
-       XDG_CONFIG_HOME=$run/home/config XDG_CACHE_HOME=$run/home/cache
-
+rig_private_home
+mkdir -p "$run/out" "$run/logs"
 # Room below the recorded area for the program's window.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension MIT-SHM \
-    3>"$run/display" >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
-[ -s "$run/display" ] || { echo "Xvfb did not start (see $run/xvfb.log)" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$run/display")
+rig_start_xvfb 1280x1024 || exit 1
 
 eval "$("$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" --sine 880 | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }

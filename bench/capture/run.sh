@@ -88,10 +88,8 @@ for c in ${cases//,/ }; do
 done
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KESTROVA_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$repo/$build ;; esac
-tools=$build/bench/capture
-app=$build/app
+# The build (build, tools, app) and the rig's functions.
+source "$repo/bench/capture/rig.sh"
 for tool in capture_content capture_measure capture_analyze; do
     [ -x "$tools/$tool" ] || { echo "missing $tools/$tool: ninja -C $build capture_bench" >&2; exit 2; }
 done
@@ -126,9 +124,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -m 700 -p "$run/xdg" && mkdir -p "$run/out" "$run/figures" "$run/home"
-export XDG_RUNTIME_DIR=$run/xdg HOME=$run/home XDG_DATA_HOME=$run/home/data \
-       XDG_CONFIG_HOME=$run/home/config XDG_CACHE_HOME=$run/home/cache
+rig_private_home
+mkdir -p "$run/out" "$run/figures"
 
 # The largest case decides the screen.
 capture_w=0 capture_h=0
@@ -150,14 +147,8 @@ esac
 # The rig (X server, sound server, content) runs at nice -5, ahead of other work on this shared
 # machine, so the content and its clock stay steady; the recorders run at normal priority.
 rig="nice -n -5"
-# -displayfd: the server picks a free display itself and tells us, so parallel runs never clash.
-$rig Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-    +extension MIT-SHM 3>"$run/display" >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
-[ -s "$run/display" ] || { echo "Xvfb did not start (see $run/xvfb.log)" >&2; exit 1; }
-display=:$(head -1 "$run/display")
-export DISPLAY=$display
+rig_start_xvfb "${screen_w}x${screen_h}" $rig || exit 1
+display=$DISPLAY
 
 eval "$($rig "$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }
