@@ -363,6 +363,7 @@ TEST_F(MixAudioHooksTest, BlocksAtAnotherRateAreResampledAndAUsableRateIsRemembe
     {
         CaptureSys sys(&library);
         ASSERT_EQ(sys.capture_init(48000, 2, 16), 1);
+        sys.setRateListener(&MixAudio::rememberSinkRate);  // as the mixer's init_sys does
         sys.m_dataCallback = &MixAudio::Hook_SysData;
         sys.m_callbackContext = &mix;
         // 100 ms of a 1 kHz tone at the block's rate.
