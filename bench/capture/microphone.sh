@@ -12,7 +12,7 @@
 # level 0, frame quality 0, preview off). It prints per run: the exit status, the program's life,
 # the video and audio length of the file against the length asked for, and in how many whole
 # seconds of the file each source is audible (RMS of the sound through a narrow band-pass at its
-# tone above -30 dBFS, from ffmpeg's astats over one-second windows).
+# tone above -50 dBFS, from ffmpeg's astats over one-second windows).
 # Uses the build in $KESTROVA_BUILD_DIR (default build/; `ninja -C <build> capture_bench`), a
 # private Xvfb and PulseAudio (tests/support/servers/pulseaudio.sh) under one temporary folder,
 # everything stopped by PID on exit. A benchmark: it never fails on a figure.
@@ -29,10 +29,8 @@ while [ $# -gt 0 ]; do
 done
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KESTROVA_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$repo/$build ;; esac
-tools=$build/bench/capture
-app=$build/app
+# The build (build, tools, app) and the rig's functions.
+source "$repo/bench/capture/rig.sh"
 for program in "$tools/capture_measure" "$app/Kestrova"; do
     [ -x "$program" ] || { echo "missing $program: ninja -C $build capture_bench" >&2; exit 2; }
 done
@@ -58,17 +56,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -m 700 -p "$run/xdg" && mkdir -p "$run/out" "$run/logs" "$run/home"
-export XDG_RUNTIME_DIR=$run/xdg HOME=$run/home XDG_DATA_HOME=$run/home/data \
-       XDG_CONFIG_HOME=$run/home/config XDG_CACHE_HOME=$run/home/cache
-
+rig_private_home
+mkdir -p "$run/out" "$run/logs"
 # Room below the recorded area for the program's window.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension MIT-SHM \
-    3>"$run/display" >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
-[ -s "$run/display" ] || { echo "Xvfb did not start (see $run/xvfb.log)" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$run/display")
+rig_start_xvfb 1280x1024 || exit 1
 
 eval "$("$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" --sine 880 | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }
@@ -105,7 +96,8 @@ sysValue=100
 INI
 }
 
-# Whole seconds of FILE's sound in which the tone at HZ stands above -30 dBFS, as "N/M".
+# Whole seconds of FILE's sound in which the tone at HZ stands above -50 dBFS, as "N/M" (the
+# other tone, 1.5 octaves away, stays below -70 dBFS through the two band-passes).
 audible_seconds() {  # file hz
     local rate
     rate=$(ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 "$1")
@@ -113,7 +105,7 @@ audible_seconds() {  # file hz
     ffmpeg -hide_banner -nostdin -v error -i "$1" -map 0:a:0 -af \
         "pan=mono|c0=0.5*c0+0.5*c1,bandpass=f=$2:width_type=q:w=20,bandpass=f=$2:width_type=q:w=20,asetnsamples=n=$rate:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=-" \
         -f null - 2>/dev/null |
-        awk -F= '/RMS_level/ { ++n; if ($2 != "-inf" && $2 + 0 > -30) ++loud }
+        awk -F= '/RMS_level/ { ++n; if ($2 != "-inf" && $2 + 0 > -50) ++loud }
                  END { printf "%d/%d\n", loud, n }'
 }
 
@@ -149,7 +141,7 @@ for spec in ${runs//,/ }; do
             "$video" "$audio" \
             "$(awk -v v="$video" -v s="$seconds" 'BEGIN { printf "%+.1f", (v - s) / s * 100 }')" \
             "$(audible_seconds "$file" 880)" "$(audible_seconds "$file" 300)" \
-            "$( [ "$status" != 0 ] && tail -1 "$logs/stderr" | cut -c1-100)" >>"$results"
+            "$( [ "$status" != 0 ] && tail -1 "$logs/stderr" | sed -E "s|[^ ]*/[^ ]*|F|g" | cut -c1-100)" >>"$results"
     else
         printf '%6s %5s %4s %7.2f  no file: %s\n' "$rate" "$seconds" "$status" "$life" \
             "$(tail -1 "$logs/stderr")" >>"$results"
@@ -169,6 +161,6 @@ mic_Hz   the default source's rate (a module-sine-source, 880 Hz)
 asked    --duration; exit: the program's exit status; life_s: its start to its exit
 video_s audio_s   the file's stream lengths; video%: video length against the length asked
 mic_s sys_s       one-second windows of the file in which the microphone's tone / the system
-                  sound's 300 Hz tone is above -30 dBFS, of all windows (the last one may be
+                  sound's 300 Hz tone is above -50 dBFS, of all windows (the last one may be
                   shorter); after them, when the program failed, its last line
 EOF

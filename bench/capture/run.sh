@@ -88,10 +88,8 @@ for c in ${cases//,/ }; do
 done
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KESTROVA_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$repo/$build ;; esac
-tools=$build/bench/capture
-app=$build/app
+# The build (build, tools, app) and the rig's functions.
+source "$repo/bench/capture/rig.sh"
 for tool in capture_content capture_measure capture_analyze; do
     [ -x "$tools/$tool" ] || { echo "missing $tools/$tool: ninja -C $build capture_bench" >&2; exit 2; }
 done
@@ -126,9 +124,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -m 700 -p "$run/xdg" && mkdir -p "$run/out" "$run/figures" "$run/home"
-export XDG_RUNTIME_DIR=$run/xdg HOME=$run/home XDG_DATA_HOME=$run/home/data \
-       XDG_CONFIG_HOME=$run/home/config XDG_CACHE_HOME=$run/home/cache
+rig_private_home
+mkdir -p "$run/out" "$run/figures"
 
 # The largest case decides the screen.
 capture_w=0 capture_h=0
@@ -150,14 +147,8 @@ esac
 # The rig (X server, sound server, content) runs at nice -5, ahead of other work on this shared
 # machine, so the content and its clock stay steady; the recorders run at normal priority.
 rig="nice -n -5"
-# -displayfd: the server picks a free display itself and tells us, so parallel runs never clash.
-$rig Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-    +extension MIT-SHM 3>"$run/display" >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
-[ -s "$run/display" ] || { echo "Xvfb did not start (see $run/xvfb.log)" >&2; exit 1; }
-display=:$(head -1 "$run/display")
-export DISPLAY=$display
+rig_start_xvfb "${screen_w}x${screen_h}" $rig || exit 1
+display=$DISPLAY
 
 eval "$($rig "$repo/tests/support/servers/pulseaudio.sh" start "$run/pa" | sed 's/^/export /')"
 [ -n "${PULSE_SERVER:-}" ] || { echo "PulseAudio did not start" >&2; exit 1; }
@@ -470,7 +461,8 @@ kestrova_counts() {  # data_folder stderr file
         [ -z "$n" ] && n=$(grep -oiE "[0-9]+ $word" <<<"$line" | head -1 | grep -oE '^[0-9]+')
         echo "$word=${n:--}"
     done >"$3"
-    if kestrova_text "$1" "$2" | grep -qi 'overload'; then
+    # Paths are left out: the recording's own name may hold the word.
+    if kestrova_text "$1" "$2" | sed -E 's#[^ ]*/[^ ]*##g' | grep -qi 'overload'; then
         echo "overload_warning=yes" >>"$3"
     else
         echo "overload_warning=no" >>"$3"
@@ -671,9 +663,9 @@ for case_name in ${cases//,/ }; do
         m=$run/figures/$tag.measure a=$run/figures/$tag.analysis st=$run/figures/$tag.steady
         note=$(field "$m" note)
         if [ -n "$note" ] || [ ! -f "$a" ] || [ -n "$(field "$a" error)" ]; then
-            # The recorder's last word says why.
-            [ -z "$note" ] && note="no usable file$( [ -f "$a" ] && echo ": $(field "$a" error)")
-                                    (exit $(field "$m" exit)): $(tail -1 "$run/$tag.log" | cut -c1-90)"
+            # The recorder's last word says why (Kestrova's own lines start with its name).
+            [ -z "$note" ] && note="no usable file$( [ -f "$a" ] && echo ": $(field "$a" error)") (exit $(field "$m" exit)): $(
+                { grep '^Kestrova:' "$run/$tag.log" || cat "$run/$tag.log"; } 2>/dev/null | tail -1 | cut -c1-90)"
             printf '%-9s %-9s %s\n' "$recorder" "$case_name" "$note"
             continue
         fi
