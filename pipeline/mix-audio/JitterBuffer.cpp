@@ -1,6 +1,7 @@
 #include "JitterBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 extern "C" {
@@ -145,9 +146,12 @@ void JitterBuffer::correctDrift(int frames) {
     if (m_swr && m_windowHadInput && m_windowMinFill >= 0) {
         // Above the cushion the source runs fast against the mixer (shrink), below it slow
         // (stretch); the next window takes the difference out.
+        // Jitter within the deadband is left alone.
         const int64_t limit = int64_t(double(window) * kMaxCorrection);
+        const int64_t error = framesAt(m_mixRate, kCushionMs) - m_windowMinFill;
         const int64_t delta =
-            std::clamp(framesAt(m_mixRate, kCushionMs) - m_windowMinFill, -limit, limit);
+            std::abs(error) > framesAt(m_mixRate, kDeadbandMs) ? std::clamp(error, -limit, limit)
+                                                               : 0;
         if (delta != 0 && swr_set_compensation(m_swr.get(), int(delta), int(window)) >= 0)
             m_counts.correctedFrames += delta;
     }

@@ -17,10 +17,12 @@ struct SwrContext;
 // - Playout starts (and restarts after running dry) once kCushionMs wait, so a source whose
 //   blocks arrive with ordinary jitter is not chopped into pieces.
 // - Drift between the source's clock and the mixer's is corrected by resampling: every
-//   kWindowMs the lowest fill seen is compared with the cushion and swresample's compensation
-//   stretches or shrinks the next window by that difference (at most kMaxCorrection of it), so
-//   the delay stays bounded however long the recording runs. The same resampler brings the
-//   source's rate to the mixer's.
+//   kWindowMs (longer than any burst seen, so each window holds a trough) the lowest fill left
+//   after a take is compared with the cushion, and when they differ by more than kDeadbandMs
+//   swresample's compensation stretches or shrinks the next window by that difference (at most
+//   kMaxCorrection of it, a pitch change of 3.5 cents at most), so the delay stays bounded
+//   however long the recording runs. The same resampler brings the source's rate to the
+//   mixer's.
 //
 // Samples are 2-channel signed 16-bit, counted in frames (one frame = two samples).
 // Thread contract: push() on the source's thread, mixInto() on the mixer's clock thread, the rest
@@ -29,8 +31,9 @@ class JitterBuffer {
 public:
     static const int kCapacityMs = 8000;
     static const int kCushionMs = 40;
-    static const int kWindowMs = 5000;
-    static constexpr double kMaxCorrection = 0.005;
+    static const int kWindowMs = 10000;
+    static const int kDeadbandMs = 5;
+    static constexpr double kMaxCorrection = 0.002;
 
     // What happened since the last clear().
     struct Counts {

@@ -182,6 +182,12 @@ void MixAudio::start(int*) {
     stopClock();
     // Sound of the previous recording must not leak in; no source and no clock runs here.
     prepareBuffers();
+    // The clock first: the recording's sound starts with the recording, not once the sources
+    // have opened (which takes a round trip to the sound server each).
+    m_clock = std::make_unique<SilenceClock>(m_sysBuffer->mixRate(), kBlockMs);
+    m_clock->m_tick = &MixAudio::onTick;
+    m_clock->m_tickContext = this;
+    m_clock->start();
     // Set before the system sound starts: its hook reads it on the library's thread.
     m_micFailed = false;
     if (m_mic) {
@@ -200,10 +206,6 @@ void MixAudio::start(int*) {
             qInfo("no system sound: the recording's sound is the microphone or silence");
         }
     }
-    m_clock = std::make_unique<SilenceClock>(m_sysBuffer->mixRate(), kBlockMs);
-    m_clock->m_tick = &MixAudio::onTick;
-    m_clock->m_tickContext = this;
-    m_clock->start();
 }
 
 void MixAudio::stop() {

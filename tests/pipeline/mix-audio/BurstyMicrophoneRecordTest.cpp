@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DisplayServer.h"
@@ -29,8 +30,9 @@ const int kSystemHz = 1000;
 // A sine of this amplitude and more counts as heard (full scale is 32767; the sources give
 // thousands, their absence gives a few at most).
 const double kHeard = 300.0;
-// The microphone's first burst comes about two seconds after it opens.
-const int kFirstBurstSeconds = 3;
+// The sine source read through Qt delivers four seconds at a time here (two on other machines):
+// its first burst comes some four seconds after it opens, and nothing can be heard of it before.
+const int kFirstBurstSeconds = 5;
 
 // The sound track decoded to 2-channel 16-bit at the sink's rate.
 std::vector<int16_t> decodedSound(const QString& path) {
@@ -43,6 +45,18 @@ std::vector<int16_t> decodedSound(const QString& path) {
     std::vector<int16_t> samples(std::size_t(raw.size()) / 2);
     std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
     return samples;
+}
+
+// A tone's mean amplitude in one second, over tenths: the 10 Hz wide bins let the pitch move by
+// the fraction of a percent that drift correction may stretch or shrink it.
+double secondsAmplitude(const std::vector<int16_t>& sound, int second, double hz) {
+    const int tenth = kSinkRate / 10;
+    double sum = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto first = sound.begin() + (std::ptrdiff_t(second) * 10 + i) * tenth * 2;
+        sum += toneAmplitude(std::vector<int16_t>(first, first + tenth * 2), 2, 0, kSinkRate, hz);
+    }
+    return sum / 10;
 }
 
 struct RecordCase {
@@ -75,26 +89,27 @@ TEST_P(BurstyMicrophoneRecordTest, HoldsItsDurationWithBothSourcesInEverySecond)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     const MovieFile movie = MovieFile::read(path);
-    EXPECT_NEAR(movie.seconds, row.seconds, row.seconds * 0.01) << "the file's duration";
+    EXPECT_NEAR(movie.seconds, row.seconds, row.seconds * 0.01)
+        << "the file's duration; " << run.err.section("audio:", 1).left(400).toStdString();
     const std::vector<int16_t> sound_ = decodedSound(path);
     const double soundSeconds = double(sound_.size() / 2) / kSinkRate;
     EXPECT_NEAR(soundSeconds, row.seconds, row.seconds * 0.01) << "the sound track's duration";
 
-    std::vector<int> micMissing, systemMissing;
+    // Each second's amplitudes, printed with a failure.
+    std::string seconds;
+    int micMissing = 0, systemMissing = 0;
     for (int second = 0; second + 1 <= int(soundSeconds); ++second) {
-        const auto first = sound_.begin() + std::ptrdiff_t(second) * kSinkRate * 2;
-        const std::vector<int16_t> window(first, first + kSinkRate * 2);
-        if (toneAmplitude(window, 2, 0, kSinkRate, kSystemHz) < kHeard)
-            systemMissing.push_back(second);
-        if (second >= kFirstBurstSeconds &&
-            toneAmplitude(window, 2, 0, kSinkRate, kMicHz) < kHeard)
-            micMissing.push_back(second);
+        const double system = secondsAmplitude(sound_, second, kSystemHz);
+        const double mic = secondsAmplitude(sound_, second, kMicHz);
+        systemMissing += system < kHeard;
+        micMissing += second >= kFirstBurstSeconds && mic < kHeard;
+        seconds += " " + std::to_string(second) + ":" + std::to_string(int(system)) + "/" +
+                   std::to_string(int(mic));
     }
-    EXPECT_TRUE(systemMissing.empty())
-        << "system sound missing in " << systemMissing.size() << " seconds, first at "
-        << systemMissing.front();
-    EXPECT_TRUE(micMissing.empty()) << "microphone missing in " << micMissing.size()
-                                    << " seconds, first at " << micMissing.front();
+    const std::string context = "second:system/microphone" + seconds + "\n" +
+                                run.err.section("audio:", 1).left(400).toStdString();
+    EXPECT_EQ(systemMissing, 0) << context;
+    EXPECT_EQ(micMissing, 0) << context;
 }
 
 INSTANTIATE_TEST_SUITE_P(

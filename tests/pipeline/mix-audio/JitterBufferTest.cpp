@@ -150,9 +150,9 @@ TEST_P(JitterBufferDriftTest, AMinuteOfDriftLosesNothingAndTheLagStaysBounded) {
     EXPECT_EQ(counts.framesIn, counts.framesOut + drifting.waitingFrames());
     EXPECT_EQ(silentAfterStart, 0) << "the drifting source ran dry";
     // Uncorrected, 0.1 % is 60 ms a minute on top of the cushion.
-    EXPECT_LE(maxLag, kCushionFrames + kTickFrames + kRate / 100)
+    EXPECT_LE(maxLag, kCushionFrames + kTickFrames + kRate / 50)
         << "lag of " << maxLag * 1000 / kRate << " ms";
-    EXPECT_LE(steady.waitingFrames(), kCushionFrames + kTickFrames + kRate / 100);
+    EXPECT_LE(steady.waitingFrames(), kCushionFrames + kTickFrames + kRate / 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, JitterBufferDriftTest,
