@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -117,6 +119,25 @@ TEST(JitterBufferTest, CaptureTimeOfTheFirstFrameTaken) {
     source.mixInto(out.data(), kTickFrames, &takenNs);
     // The second tick starts 20 ms into the block (within the converter's delay of 1 ms).
     EXPECT_NEAR(double(takenNs - firstNs), 20e6, 1e6);
+}
+
+// The source's thread pushes while the mixer's takes (run under TSan in CI): nothing is lost or
+// counted twice.
+TEST(JitterBufferTest, ASourceThreadAndTheClockThreadShareIt) {
+    JitterBuffer shared(kRate);
+    std::thread source([&] {
+        for (int i = 0; i < 200; ++i) {
+            pushFrames(shared, 480 + (i % 7) * 100);
+            if (i % 20 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int t = 0; t < 400; ++t)
+        tick(shared);
+    source.join();
+    const JitterBuffer::Counts counts = shared.counts();
+    EXPECT_EQ(counts.framesIn, counts.framesOut + shared.waitingFrames());
+    EXPECT_EQ(counts.framesOut + counts.silentFrames, 400 * kTickFrames);
 }
 
 struct DriftCase {
