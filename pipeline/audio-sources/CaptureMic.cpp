@@ -11,8 +11,6 @@ namespace {
 
 // Waiting for the queued stop must not stall a caller for long.
 const int kStopEventsMs = 100;
-// The piece of sound the input is asked to deliver at a time.
-const qint32 kWishedFragmentUs = 20000;
 
 QAudioFormat::SampleFormat sampleFormatFor(int sampleSize) {
     switch (sampleSize) {
@@ -48,11 +46,6 @@ int CaptureMic::capture_init(int frequency, int channels, int sampleSize) {
     delete m_input;
     m_device = nullptr;
     m_input = new QAudioSource(device, m_format, this);
-    // Without a buffer size the sound server hands the input about two seconds at a time (its
-    // default fragment), so the microphone would be heard seconds late. Asked for short pieces
-    // it delivers them as they are captured; a device that still comes in bursts is absorbed by
-    // the mixer's jitter buffer.
-    m_input->setBufferSize(m_format.bytesForDuration(kWishedFragmentUs));
     return 1;
 }
 
