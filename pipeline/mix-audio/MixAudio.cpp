@@ -20,6 +20,8 @@ const int kDefaultRate = 48000;
 const int kMicRate = 8000;
 // The clock's block: the encoder's audio queue holds 12 of them (240 ms) while it is busy.
 const int kBlockMs = 20;
+// Blocks the encoder refused wait this long in the mixer (2 s) to be offered again.
+const std::size_t kUnsentBlocks = 100;
 // A new lag moves the capture times by 1/16 of its difference: the encoder lines pictures up
 // with them, so they must not jump with each block's jitter.
 const int kLagSmoothing = 16;
@@ -175,7 +177,9 @@ void MixAudio::prepareBuffers() {
     m_lagNs = 0;
     m_lagKnown = false;
     m_blocksOut = 0;
+    m_unsent.clear();
     m_blocksRefused = 0;
+    m_blocksLost = 0;
 }
 
 void MixAudio::start(int*) {
@@ -257,10 +261,11 @@ void MixAudio::logSummary() {
     const JitterBuffer::Counts mic = m_micBuffer->counts();
     const JitterBuffer::Counts sys = m_sysBuffer->counts();
     const double rate = m_sysBuffer->mixRate();
-    qInfo("audio: %lld blocks mixed, %lld refused by the encoder; microphone %.1f s in, %.1f s "
-          "silent, %.1f s dropped, %+.3f s corrected; system sound %.1f s in, %.1f s silent, "
-          "%.1f s dropped, %+.3f s corrected",
-          (long long)m_blocksOut, (long long)m_blocksRefused, mic.framesIn / rate,
+    qInfo("audio: %lld blocks mixed, %lld refusals by the encoder, %lld blocks lost, %zu not "
+          "taken at the stop; microphone %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s "
+          "corrected; system sound %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s corrected",
+          (long long)m_blocksOut, (long long)m_blocksRefused, (long long)m_blocksLost,
+          m_unsent.size(), mic.framesIn / rate,
           mic.silentFrames / rate, mic.droppedFrames / rate, mic.correctedFrames / rate,
           sys.framesIn / rate, sys.silentFrames / rate, sys.droppedFrames / rate,
           sys.correctedFrames / rate);
@@ -317,8 +322,27 @@ void MixAudio::mixBlock(int16_t* block, int frames, std::int64_t dueNs) {
     m_sysBuffer->mixInto(block, frames, &sysNs);
     m_micBuffer->mixInto(block, frames, &micNs);
     ++m_blocksOut;
-    if (!deliver(block, frames * 4, captureTimeOf(dueNs, sysNs, micNs)))
+    deliverInOrder(block, frames, captureTimeOf(dueNs, sysNs, micNs));
+}
+
+void MixAudio::deliverInOrder(const int16_t* block, int frames, std::int64_t firstNs) {
+    while (!m_unsent.empty()) {
+        const Unsent& oldest = m_unsent.front();
+        if (!deliver(oldest.samples.data(), int(oldest.samples.size() * 2), oldest.firstNs)) {
+            ++m_blocksRefused;
+            break;
+        }
+        m_unsent.pop_front();
+    }
+    if (m_unsent.empty() && deliver(block, frames * 4, firstNs))
+        return;
+    if (m_unsent.empty())
         ++m_blocksRefused;
+    m_unsent.push_back({std::vector<int16_t>(block, block + frames * 2), firstNs});
+    if (m_unsent.size() > kUnsentBlocks) {
+        m_unsent.pop_front();
+        ++m_blocksLost;
+    }
 }
 
 std::int64_t MixAudio::captureTimeOf(std::int64_t dueNs, std::int64_t sysNs, std::int64_t micNs) {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "ICaptureBase.h"
 #include "LevelMeter.h"
@@ -68,7 +70,8 @@ public:
     // The sources' buffers of the current recording (null before the first start).
     const JitterBuffer* micBuffer() const { return m_micBuffer.get(); }
     const JitterBuffer* sysBuffer() const { return m_sysBuffer.get(); }
-    // Mixes and delivers one block of the clock: frames of silence at block, due at dueNs.
+    // Mixes and delivers one block of the clock: frames of silence at block, due at dueNs. A block
+    // the encoder refuses is offered again, before newer ones, at the next ticks.
     void mixBlock(int16_t* block, int frames, std::int64_t dueNs);
     // New, empty buffers for a recording at the current rate (start() begins with it; tests
     // that tick mixBlock themselves call it instead of start()).
@@ -89,6 +92,8 @@ private:
     void readVoiceSettings();
     void stopClock();
     void logSummary();
+    // Offers the held-back blocks, then this one; keeps what the encoder refuses, in order.
+    void deliverInOrder(const int16_t* block, int frames, std::int64_t firstNs);
 
     CaptureMic* m_mic;
     CaptureSys* m_sys;
@@ -111,7 +116,15 @@ private:
     std::int64_t m_lagNs = 0;  // smoothed: when a block is due less when its sound was captured
     bool m_lagKnown = false;
     std::int64_t m_blocksOut = 0;
-    std::int64_t m_blocksRefused = 0;  // the encoder did not take them (its queue was full)
+    // Blocks the encoder refused (its queue was full), offered again at the next ticks in order,
+    // each with its own capture time; at most kUnsentBlocks, the oldest dropped beyond that.
+    struct Unsent {
+        std::vector<int16_t> samples;
+        std::int64_t firstNs;
+    };
+    std::deque<Unsent> m_unsent;
+    std::int64_t m_blocksRefused = 0;  // refusals, each offered again
+    std::int64_t m_blocksLost = 0;     // dropped from a full m_unsent
 
     // One meter per source, each used by its source's thread.
     LevelMeter m_micMeter;

@@ -39,6 +39,10 @@ struct Delivered {
     static bool onData(void* data, int len, void* self) {
         auto* me = static_cast<Delivered*>(self);
         const auto* samples = static_cast<const int16_t*>(data);
+        if (me->refusing > 0) {
+            --me->refusing;  // the encoder's queue is full
+            return false;
+        }
         me->blocks.push_back(Samples(samples, samples + len / 2));
         me->times.push_back(ICaptureBase::dataTime());
         return true;
@@ -51,6 +55,7 @@ struct Delivered {
     }
     std::vector<Samples> blocks;
     std::vector<int64_t> times;  // the capture time each block went out with
+    int refusing = 0;            // offers to refuse before taking again
 };
 
 // Nanoseconds of frames stereo frames at 48 kHz.
@@ -124,6 +129,25 @@ TEST_F(MixAudioHooksTest, ALateMicrophoneIsSilenceAndTheSystemSoundGoesOn) {
     const Samples middle(out.begin() + 48000, out.begin() + 96000);
     EXPECT_GT(toneAmplitude(middle, 2, 0, 48000, 1000), 6000);
     EXPECT_EQ(mix.micBuffer()->counts().silentFrames, 50 * kTickFrames);
+}
+
+// An encoder whose queue is full for a while loses no block: the refused ones come again, in
+// order and with their own capture times, once it takes again.
+TEST_F(MixAudioHooksTest, BlocksTheEncoderRefusesAreOfferedAgainInOrder) {
+    switches(false, true);
+    const int64_t t0 = 3'000'000'000;
+    for (int n = 0; n < 10; ++n)
+        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
+    ticks(5, t0 + 100'000'000);
+    delivered.refusing = 20;  // one offer a tick while blocks wait
+    ticks(20, t0 + 200'000'000);
+    EXPECT_EQ(delivered.blocks.size(), 5u) << "nothing passes while the queue is full";
+    ticks(10, t0 + 600'000'000);
+    ASSERT_EQ(delivered.blocks.size(), 35u) << "every block arrives";
+    for (size_t i = 1; i < delivered.times.size(); ++i)
+        EXPECT_NEAR(double(delivered.times[i] - delivered.times[i - 1]),
+                    double(ns48k(kTickFrames)), 2000.0)
+            << "block " << i;
 }
 
 TEST_F(MixAudioHooksTest, SystemSoundAloneAtItsVolume) {
