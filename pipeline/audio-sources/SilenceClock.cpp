@@ -34,17 +34,15 @@ void SilenceClock::restartAt(Clock::time_point epoch) {
 
 int SilenceClock::deliverDue(Clock::time_point now) {
     int delivered = 0;
-    const int len = int(m_block.size() * sizeof(int16_t));
     while (deadline(m_blocks + 1) <= now) {
-        // The hook scales the block in place (the volume): start from silence every time.
+        // The mixer adds its sources into the block: start from silence every time.
         std::fill(m_block.begin(), m_block.end(), int16_t(0));
-        if (m_dataCallback) {
-            // The block's first frame "played" at its start (steady_clock is CLOCK_MONOTONIC).
-            ICaptureBase::setDataTime(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          deadline(m_blocks).time_since_epoch())
-                                          .count());
-            m_dataCallback(m_block.data(), len, m_callbackContext);
-        }
+        if (m_tick)
+            m_tick(m_block.data(), m_frames,
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       deadline(m_blocks).time_since_epoch())
+                       .count(),
+                   m_tickContext);
         ++m_blocks;
         ++delivered;
     }
@@ -56,7 +54,7 @@ void SilenceClock::run() {
     while (!m_quit) {
         if (m_wake.wait_until(lock, nextDeadline(), [this] { return m_quit; }))
             break;
-        // The hook may take the mixer's locks and send messages: never under our own lock.
+        // The tick may take the mixer's locks and send messages: never under our own lock.
         lock.unlock();
         deliverDue(Clock::now());
         lock.lock();

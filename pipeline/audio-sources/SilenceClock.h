@@ -7,22 +7,21 @@
 #include <thread>
 #include <vector>
 
-#include "ICaptureBase.h"
 
-// Stands in for the system sound when it cannot be captured: delivers blocks of zero samples,
-// 2-channel signed 16-bit, at the system rate through the installed hook, exactly as the
-// capture library would. The encoder paces its video against the audio it receives, so without
-// a steady audio clock the recorded picture would stop.
+// The audio mixer's clock: hands out blocks of zero samples, 2-channel signed 16-bit, at a
+// steady rate on CLOCK_MONOTONIC, into which the mixer adds what each source has; with no
+// source at all they stay silence. The encoder paces its video against the audio it receives,
+// so the sound must come steadily whatever the sources do.
 //
 // Block n (counted from 0 since start) is due once its last frame has "played": at
 // epoch + (n + 1) x frames-per-block / rate. Deadlines are absolute, so waking late never adds
-// up to drift; a late wake delivers every block that is due at once. A pause moves the epoch by
-// the paused time, so a resume does not burst out the paused interval. Each block goes out with
-// the time its first frame was due as its capture time (ICaptureBase::setDataTime).
+// up to drift; a late wake hands out every block that is due at once. A pause moves the epoch
+// by the paused time, so a resume does not burst out the paused interval. Each block goes out
+// with the time its first frame was due, in the call.
 //
 // Thread contract: start, pause, resume, stop and the destructor on the owner's thread (the
-// mixer's, the GUI thread); the hook is called on the clock's own thread only. pause() and
-// stop() join that thread, so once they return no hook call runs or will run until the next
+// mixer's, the GUI thread); the tick is called on the clock's own thread only. pause() and
+// stop() join that thread, so once they return no tick runs or will run until the next
 // start()/resume(). deliverDue() is the clock thread's step; tests call it directly instead of
 // starting the thread.
 class SilenceClock {
@@ -55,8 +54,11 @@ public:
     int framesPerBlock() const { return m_frames; }
     int64_t blocksDelivered() const { return m_blocks; }
 
-    DataCallback m_dataCallback = nullptr;
-    void* m_callbackContext = nullptr;
+    // block: frames stereo frames of zeros, writable during the call; firstNs: when its first
+    // frame was due (CLOCK_MONOTONIC, which steady_clock is here).
+    using Tick = void (*)(int16_t* block, int frames, int64_t firstNs, void* context);
+    Tick m_tick = nullptr;
+    void* m_tickContext = nullptr;
 
 private:
     Clock::time_point deadline(int64_t blocks) const;

@@ -10,7 +10,7 @@
 #include "EncoderRates.h"
 #include "ICommon.h"
 #include "IConfig.h"
-#include "MixData.h"
+#include "JitterBuffer.h"
 #include "SilenceClock.h"
 #include "SilenceVoice.h"
 
@@ -18,6 +18,13 @@ namespace {
 
 const int kDefaultRate = 48000;
 const int kMicRate = 8000;
+// The clock's block: the encoder's audio queue holds 12 of them (240 ms) while it is busy.
+const int kBlockMs = 20;
+// Blocks the encoder refused wait this long in the mixer (2 s) to be offered again.
+const std::size_t kUnsentBlocks = 100;
+// A new lag moves the capture times by 1/16 of its difference: the encoder lines pictures up
+// with them, so they must not jump with each block's jitter.
+const int kLagSmoothing = 16;
 const char kVoiceControl[] = "KSVoiceControl";
 
 int volumeFrom(int value) {
@@ -46,16 +53,12 @@ MixAudio::MixAudio()
       m_oldPlatform(false),
       m_sysRate(kDefaultRate),
       m_micFailed(false),
-      m_silenceClock(nullptr),
-      m_micPlainMeter(2),
-      m_micMixMeter(2),
-      m_micDirectMeter(2),
-      m_sysMixMeter(7),
-      m_sysDirectMeter(7),
-      m_delivery{} {}
+      m_micRate(kMicRate),
+      m_micMeter(2),
+      m_sysMeter(7) {}
 
 MixAudio::~MixAudio() {
-    stopSilenceClock();  // joins its thread, which calls the hook with this mixer as context
+    stopClock();  // joins its thread, which mixes with this mixer's buffers
     // The sources stop their threads in their destructors, before the hooks' context goes.
     delete m_sys;
     delete m_mic;
@@ -135,10 +138,10 @@ void MixAudio::init_mic() {
     delete m_mic;
     m_mic = new CaptureMic();
     m_mic->capture_init(kMicRate, 2, 16);
+    // The nearest format the device offers may have another rate: the buffer converts from it.
+    m_micRate = m_mic->format().sampleRate() > 0 ? m_mic->format().sampleRate() : kMicRate;
     m_mic->m_dataCallback = &MixAudio::Hook_MicData;
     m_mic->m_callbackContext = this;
-    // The microphone's thread is this one; leftovers of the last recording must not leak in.
-    m_resampler.reset();
 }
 
 void MixAudio::init_sys() {
@@ -158,85 +161,114 @@ void MixAudio::init_sys() {
     m_sys->m_callbackContext = this;
 }
 
+int MixAudio::micRate() const {
+    return m_micRate;
+}
+
+void MixAudio::prepareBuffers() {
+    // The old platform records the microphone alone at its own rate.
+    const int mixRate = m_oldPlatform ? kMicRate : int(m_sysRate);
+    for (std::unique_ptr<JitterBuffer>* buffer : {&m_micBuffer, &m_sysBuffer}) {
+        if (*buffer && (*buffer)->mixRate() == mixRate)
+            (*buffer)->clear();
+        else
+            buffer->reset(new JitterBuffer(mixRate));
+    }
+    m_lagNs = 0;
+    m_lagKnown = false;
+    m_blocksOut = 0;
+    m_unsent.clear();
+    m_blocksRefused = 0;
+    m_blocksLost = 0;
+}
+
 void MixAudio::start(int*) {
-    stopSilenceClock();
-    MixData::instance().clear();
+    stopClock();
+    // Sound of the previous recording must not leak in; no source and no clock runs here.
+    prepareBuffers();
+    // The clock first: the recording's sound starts with the recording, not once the sources
+    // have opened (which takes a round trip to the sound server each).
+    m_clock = std::make_unique<SilenceClock>(m_sysBuffer->mixRate(), kBlockMs);
+    m_clock->m_tick = &MixAudio::onTick;
+    m_clock->m_tickContext = this;
+    m_clock->start();
     // Set before the system sound starts: its hook reads it on the library's thread.
     m_micFailed = false;
     if (m_mic) {
         int micError = 0;
         m_mic->start(&micError);
         if (micError != 0) {
-            // Mixing would hold every system-sound block back for microphone data that never
-            // comes, and the encoder, which paces its video on the audio, would stall.
             m_micFailed = true;
             send_msg(kVoiceControl, "MIC_NOT_FOUND", nullptr);
         }
     }
-    bool sysCaptures = false;
     if (m_sys) {
         int sysError = 0;
         m_sys->start(&sysError);
-        sysCaptures = sysError == 0;
-        if (!sysCaptures)
-            m_sys->stop();  // a half-started capture must not deliver next to the clock
+        if (sysError != 0) {
+            m_sys->stop();  // a half-started capture must not deliver later
+            qInfo("no system sound: the recording's sound is the microphone or silence");
+        }
     }
-    MixData::instance().setRunning(true);
-    // No system sound to pace the output (no library, no server, or it would not start): the
-    // clock supplies silence at the system rate. On the old platform there is no system-sound
-    // source and the microphone delivers on its own.
-    if (m_sys && !sysCaptures)
-        startSilenceClock();
 }
 
 void MixAudio::stop() {
-    stopSilenceClock();
+    stopClock();
     if (m_mic)
         m_mic->stop();
     if (m_sys)
         m_sys->stop();
-    MixData::instance().setRunning(false);
+    logSummary();
 }
 
 void MixAudio::pause() {
-    if (m_silenceClock)
-        m_silenceClock->pause();
+    if (m_clock)
+        m_clock->pause();
     if (m_mic)
         m_mic->pause();
-    if (m_sys && !m_silenceClock)
+    if (m_sys)
         m_sys->pause();
-    MixData::instance().setRunning(false);
 }
 
 void MixAudio::resume() {
+    // What waited over the pause belongs before it.
+    if (m_micBuffer)
+        m_micBuffer->clear();
+    if (m_sysBuffer)
+        m_sysBuffer->clear();
     if (m_mic)
         m_mic->resume();
-    if (m_sys && !m_silenceClock)
+    if (m_sys)
         m_sys->resume();
-    MixData::instance().setRunning(true);
-    if (m_silenceClock)
-        m_silenceClock->resume();
+    if (m_clock)
+        m_clock->resume();
 }
 
-void MixAudio::startSilenceClock() {
-    stopSilenceClock();
-    m_silenceClock = new SilenceClock(m_sysRate);
-    m_silenceClock->m_dataCallback = &MixAudio::Hook_SysData;
-    m_silenceClock->m_callbackContext = this;
-    m_silenceClock->start();
-    qInfo("no system sound: a silence clock of %d Hz paces the recording", int(m_sysRate));
-}
-
-void MixAudio::stopSilenceClock() {
-    if (!m_silenceClock)
+void MixAudio::stopClock() {
+    if (!m_clock)
         return;
-    m_silenceClock->stop();
-    delete m_silenceClock;
-    m_silenceClock = nullptr;
+    m_clock->stop();
+    m_clock.reset();
 }
 
-bool MixAudio::silenceClockRunning() const {
-    return m_silenceClock && m_silenceClock->running();
+bool MixAudio::clockRunning() const {
+    return m_clock && m_clock->running();
+}
+
+void MixAudio::logSummary() {
+    if (!m_micBuffer || !m_sysBuffer)
+        return;
+    const JitterBuffer::Counts mic = m_micBuffer->counts();
+    const JitterBuffer::Counts sys = m_sysBuffer->counts();
+    const double rate = m_sysBuffer->mixRate();
+    qInfo("audio: %lld blocks mixed, %lld refusals by the encoder, %lld blocks lost, %zu not "
+          "taken at the stop; microphone %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s "
+          "corrected; system sound %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s corrected",
+          (long long)m_blocksOut, (long long)m_blocksRefused, (long long)m_blocksLost,
+          m_unsent.size(), mic.framesIn / rate,
+          mic.silentFrames / rate, mic.droppedFrames / rate, mic.correctedFrames / rate,
+          sys.framesIn / rate, sys.silentFrames / rate, sys.droppedFrames / rate,
+          sys.correctedFrames / rate);
 }
 
 void MixAudio::measure(LevelMeter& meter, int16_t* samples, int len, int volume,
@@ -250,19 +282,9 @@ void MixAudio::measure(LevelMeter& meter, int16_t* samples, int len, int volume,
 bool MixAudio::deliver(const void* data, int len, std::int64_t firstNs) {
     if (!m_dataCallback)
         return false;
+    // The plug-in interface carries the time beside the call.
     setDataTime(firstNs);
     return m_dataCallback(const_cast<void*>(data), len, m_callbackContext);
-}
-
-std::int64_t MixAudio::durationNs(int bytes, int rate) {
-    // 2-channel signed 16-bit: four bytes per frame.
-    return rate > 0 ? std::int64_t(bytes) / 4 * 1000000000 / rate : 0;
-}
-
-std::int64_t MixAudio::arrivedNs(int len, int rate) {
-    // A source that did not say: the block was captured just before it arrived.
-    const std::int64_t given = dataTime();
-    return given != 0 ? given : monotonicNs() - durationNs(len, rate);
 }
 
 bool MixAudio::Hook_MicData(void* data, int len, void* context) {
@@ -274,70 +296,64 @@ bool MixAudio::Hook_SysData(void* data, int len, void* context) {
 }
 
 bool MixAudio::onMicData(int16_t* samples, int len) {
-    if (!samples || len <= 0)
+    // A microphone that did not start counts as off.
+    if (!samples || len < 4 || !m_micOn || m_micFailed || !m_micBuffer)
         return true;
-    const std::int64_t firstNs = arrivedNs(len, kMicRate);
-    if (m_oldPlatform) {
-        if (m_micOn)
-            measure(m_micPlainMeter, samples, len, m_micVolume, "UPDATE_MIC_VOICE");
-        else
-            std::memset(samples, 0, len);
-        return deliver(samples, len, firstNs);
-    }
-    if (!m_micOn || m_micFailed)
-        return true;
-    const bool mixed = m_sysOn;
-    measure(mixed ? m_micMixMeter : m_micDirectMeter, samples, len, m_micVolume,
-            "UPDATE_MIC_VOICE");
-    int outLen = 0;
-    const int16_t* resampled = m_resampler.process(samples, len, m_sysRate, &outLen);
-    if (mixed) {
-        MixData::instance().push_data(resampled, outLen, MD_MIC, true);
-        return true;
-    }
-    if (outLen <= 0)
-        return true;  // SoundTouch is still filling its window: nothing to pass yet
-    // What comes out ends with the newest input the resampler has let through: about now.
-    const std::int64_t blockEndNs = firstNs + durationNs(len, kMicRate);
-    return deliver(resampled, outLen, blockEndNs - durationNs(outLen, m_sysRate));
+    measure(m_micMeter, samples, len, m_micVolume, "UPDATE_MIC_VOICE");
+    return m_micBuffer->push(samples, len / 4, micRate(), dataTime());
 }
 
 bool MixAudio::onSysData(int16_t* samples, int len) {
-    if (!samples || len <= 0)
+    if (!samples || len < 4 || !m_sysOn || !m_sysBuffer)
         return true;
-    // A microphone that did not start counts as off: nothing would ever be mixed in.
-    const std::int64_t firstNs = arrivedNs(len, m_sysRate);
-    if (m_micOn && !m_micFailed) {
-        if (!m_sysOn)
-            return true;
-        measure(m_sysMixMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");
-        MixData::instance().push_data(samples, len, MD_SYS, true);
-        call_back(firstNs + durationNs(len, m_sysRate));
-        return true;
-    }
-    if (m_sysOn)
-        measure(m_sysDirectMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");
-    else
-        std::memset(samples, 0, len);
-    return deliver(samples, len, firstNs);
+    measure(m_sysMeter, samples, len, m_sysVolume, "UPDATE_SYS_VOICE");
+    // CaptureSys has brought the block to the recording's rate.
+    return m_sysBuffer->push(samples, len / 4, m_sysBuffer->mixRate(), dataTime());
 }
 
-void MixAudio::call_back(std::int64_t sysEndNs) {
-    MixData& mix = MixData::instance();
-    const int capacity = int(sizeof m_delivery / sizeof m_delivery[0]);
-    if (sysEndNs == 0)
-        sysEndNs = monotonicNs();
-    // Mixed samples follow the system sound's timeline: the newest mixed sample lies as far
-    // before the end of the last system block as the system samples still waiting for the
-    // microphone.
-    const std::int64_t mixedEndNs = sysEndNs - durationNs(2 * mix.pendingOf(MD_SYS), m_sysRate);
-    // Only this thread pops, so what is available now can be taken in delivery-sized pieces.
-    for (int waiting = mix.available(); waiting > 0; waiting = mix.available()) {
-        const int taken = mix.pop(m_delivery, std::min(waiting, capacity));
-        if (taken <= 0)
+void MixAudio::onTick(int16_t* block, int frames, std::int64_t dueNs, void* self) {
+    static_cast<MixAudio*>(self)->mixBlock(block, frames, dueNs);
+}
+
+void MixAudio::mixBlock(int16_t* block, int frames, std::int64_t dueNs) {
+    if (!m_micBuffer || !m_sysBuffer)
+        return;
+    std::int64_t sysNs = 0, micNs = 0;
+    m_sysBuffer->mixInto(block, frames, &sysNs);
+    m_micBuffer->mixInto(block, frames, &micNs);
+    ++m_blocksOut;
+    deliverInOrder(block, frames, captureTimeOf(dueNs, sysNs, micNs));
+}
+
+void MixAudio::deliverInOrder(const int16_t* block, int frames, std::int64_t firstNs) {
+    while (!m_unsent.empty()) {
+        const Unsent& oldest = m_unsent.front();
+        if (!deliver(oldest.samples.data(), int(oldest.samples.size() * 2), oldest.firstNs)) {
+            ++m_blocksRefused;
             break;
-        deliver(m_delivery, taken * 2, mixedEndNs - durationNs(2 * waiting, m_sysRate));
+        }
+        m_unsent.pop_front();
     }
+    if (m_unsent.empty() && deliver(block, frames * 4, firstNs))
+        return;
+    if (m_unsent.empty())
+        ++m_blocksRefused;
+    m_unsent.push_back({std::vector<int16_t>(block, block + frames * 2), firstNs});
+    if (m_unsent.size() > kUnsentBlocks) {
+        m_unsent.pop_front();
+        ++m_blocksLost;
+    }
+}
+
+std::int64_t MixAudio::captureTimeOf(std::int64_t dueNs, std::int64_t sysNs, std::int64_t micNs) {
+    // The system sound is the steadier source; the microphone stands in when it has none.
+    const std::int64_t sourceNs = sysNs != 0 ? sysNs : micNs;
+    if (sourceNs != 0) {
+        const std::int64_t lag = dueNs - sourceNs;
+        m_lagNs = m_lagKnown ? m_lagNs + (lag - m_lagNs) / kLagSmoothing : lag;
+        m_lagKnown = true;
+    }
+    return dueNs - m_lagNs;
 }
 
 void MixAudio::rememberSinkRate(int rate) {

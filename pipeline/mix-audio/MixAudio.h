@@ -2,32 +2,36 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "ICaptureBase.h"
 #include "LevelMeter.h"
-#include "MicResampler.h"
 
 class CaptureMic;
 class CaptureSys;
+class JitterBuffer;
 class SilenceClock;
 class SilenceVoice;
 
 // The audio stage the encoder attaches: builds the microphone and system-sound sources, applies
-// the volumes, reports levels, resamples the microphone to the system-sound rate, mixes both and
-// passes 16-bit stereo PCM to its data callback. It has no thread of its own, except the
-// silence clock that stands in for a system sound that cannot be captured.
+// the volumes, reports levels and mixes both on a clock of its own.
+// Each source pushes its blocks, whenever and in whatever sizes they come, into its jitter
+// buffer (converted there to the system-sound rate, its drift against the clock corrected by
+// resampling). The mixer's clock (a thread on CLOCK_MONOTONIC, one 20 ms block per tick) takes
+// one block's worth from each buffer, mixes them and passes the block on to its data callback:
+// a late or missing source is silence in that block, a burst waits in its buffer, and no block
+// is ever held back or dropped for a source.
 // A recording never depends on a source that failed to start: a microphone that does not start
-// counts as switched off until the next start (system sound then goes straight through), and a
-// system sound that cannot be captured is replaced by the silence clock, whose zero blocks take
-// the system-sound hook path (so a working microphone is mixed into them as usual).
+// counts as switched off until the next start, a system sound that cannot be captured is silence.
 // Thread contract: init, capture_init, start/stop/pause/resume on the GUI thread; recv_msg from
 // any thread (switches and volumes are atomics); Hook_MicData on the microphone's thread,
-// Hook_SysData on the system-sound library's thread or, instead of it, on the silence clock's
-// (never both in one recording); each owns its meters, the microphone hook the resampler; the
-// mixing state lives in MixData behind its locks. stop() and pause() return only once the
-// silence clock has left the hook. Every delivery carries the capture time of its first sample
-// (ICaptureBase::setDataTime), taken from the source's block and moved by what MixData holds
-// back.
+// Hook_SysData on the system-sound library's thread, each owning its meter; the jitter buffers
+// lock themselves; the mix runs on the clock's thread. stop() and pause() return only once the
+// clock has left its tick. Every delivery carries the capture time of its first sample
+// (ICaptureBase::setDataTime, the plug-in interface's slot): the system sound's (else the
+// microphone's) capture time as its buffer hands it out, smoothed against the clock.
 class MixAudio : public ICaptureBase {
 public:
     static MixAudio* m_inst;
@@ -51,9 +55,6 @@ public:
 
     void init_mic();
     void init_sys();
-    // Delivers every mixed sample waiting; sysEndNs is when the last system block pushed ended
-    // (0: now).
-    void call_back(std::int64_t sysEndNs = 0);
 
     int systemRate() const { return m_sysRate; }
     bool micOn() const { return m_micOn; }
@@ -64,24 +65,35 @@ public:
     CaptureSys* sys() const { return m_sys; }
     // The microphone did not start in this recording and counts as off until the next start.
     bool micFailed() const { return m_micFailed; }
-    // The silence clock drives the system-sound path in this recording.
-    bool silenceClockRunning() const;
-    const MicResampler& resampler() const { return m_resampler; }
+    // The mixer's clock runs (between start and stop, outside a pause).
+    bool clockRunning() const;
+    // The sources' buffers of the current recording (null before the first start).
+    const JitterBuffer* micBuffer() const { return m_micBuffer.get(); }
+    const JitterBuffer* sysBuffer() const { return m_sysBuffer.get(); }
+    // Mixes and delivers one block of the clock: frames of silence at block, due at dueNs. A block
+    // the encoder refuses is offered again, before newer ones, at the next ticks.
+    void mixBlock(int16_t* block, int frames, std::int64_t dueNs);
+    // New, empty buffers for a recording at the current rate (start() begins with it; tests
+    // that tick mixBlock themselves call it instead of start()).
+    void prepareBuffers();
 
 private:
     bool onMicData(int16_t* samples, int len);
     bool onSysData(int16_t* samples, int len);
+    static void onTick(int16_t* block, int frames, std::int64_t dueNs, void* self);
     // Scales and measures; sends the level through the bus when the meter reports.
     void measure(LevelMeter& meter, int16_t* samples, int len, int volume, const char* message);
     // Passes a block on with the capture time of its first sample.
     bool deliver(const void* data, int len, std::int64_t firstNs);
-    // Duration of bytes of 2-channel 16-bit sound at rate.
-    static std::int64_t durationNs(int bytes, int rate);
-    // Capture time of a block's first sample as its source gave it, else one block before now.
-    static std::int64_t arrivedNs(int len, int rate);
+    // The capture time of a block due at dueNs whose sources' first frames were captured at
+    // sysNs and micNs (0: none).
+    std::int64_t captureTimeOf(std::int64_t dueNs, std::int64_t sysNs, std::int64_t micNs);
+    int micRate() const;
     void readVoiceSettings();
-    void startSilenceClock();
-    void stopSilenceClock();
+    void stopClock();
+    void logSummary();
+    // Offers the held-back blocks, then this one; keeps what the encoder refuses, in order.
+    void deliverInOrder(const int16_t* block, int frames, std::int64_t firstNs);
 
     CaptureMic* m_mic;
     CaptureSys* m_sys;
@@ -93,14 +105,28 @@ private:
     bool m_oldPlatform;
     std::atomic<int> m_sysRate;
     std::atomic<bool> m_micFailed;  // set by start() on the GUI thread, read by the hooks
-    SilenceClock* m_silenceClock;   // owned; GUI thread only; null while not needed
+    std::atomic<int> m_micRate;     // the rate the microphone opened at; set before it starts
 
-    // One meter per delivery path, each used by one source thread.
-    LevelMeter m_micPlainMeter;
-    LevelMeter m_micMixMeter;
-    LevelMeter m_micDirectMeter;
-    LevelMeter m_sysMixMeter;
-    LevelMeter m_sysDirectMeter;
-    MicResampler m_resampler;
-    int16_t m_delivery[51200];  // the system thread's delivery buffer (102400 bytes)
+    // Replaced only by start(), while no source and no clock runs.
+    std::unique_ptr<JitterBuffer> m_micBuffer;
+    std::unique_ptr<JitterBuffer> m_sysBuffer;
+    std::unique_ptr<SilenceClock> m_clock;  // GUI thread; its thread runs the mix
+
+    // The clock's thread only.
+    std::int64_t m_lagNs = 0;  // smoothed: when a block is due less when its sound was captured
+    bool m_lagKnown = false;
+    std::int64_t m_blocksOut = 0;
+    // Blocks the encoder refused (its queue was full), offered again at the next ticks in order,
+    // each with its own capture time; at most kUnsentBlocks, the oldest dropped beyond that.
+    struct Unsent {
+        std::vector<int16_t> samples;
+        std::int64_t firstNs;
+    };
+    std::deque<Unsent> m_unsent;
+    std::int64_t m_blocksRefused = 0;  // refusals, each offered again
+    std::int64_t m_blocksLost = 0;     // dropped from a full m_unsent
+
+    // One meter per source, each used by its source's thread.
+    LevelMeter m_micMeter;
+    LevelMeter m_sysMeter;
 };

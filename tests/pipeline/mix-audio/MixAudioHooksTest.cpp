@@ -17,7 +17,7 @@
 #include "ICommon.h"
 #include "IConfig.h"
 #include "MixAudio.h"
-#include "MixData.h"
+#include "JitterBuffer.h"
 #include "TestHost.h"
 
 namespace {
@@ -39,6 +39,10 @@ struct Delivered {
     static bool onData(void* data, int len, void* self) {
         auto* me = static_cast<Delivered*>(self);
         const auto* samples = static_cast<const int16_t*>(data);
+        if (me->refusing > 0) {
+            --me->refusing;  // the encoder's queue is full
+            return false;
+        }
         me->blocks.push_back(Samples(samples, samples + len / 2));
         me->times.push_back(ICaptureBase::dataTime());
         return true;
@@ -51,6 +55,7 @@ struct Delivered {
     }
     std::vector<Samples> blocks;
     std::vector<int64_t> times;  // the capture time each block went out with
+    int refusing = 0;            // offers to refuse before taking again
 };
 
 // Nanoseconds of frames stereo frames at 48 kHz.
@@ -58,14 +63,16 @@ int64_t ns48k(int64_t frames) {
     return frames * 1000000000 / 48000;
 }
 
+const int kTickFrames = 960;  // the clock's 20 ms block at 48 kHz
+
+// Drives the mixer's hooks as its sources would and its clock tick by tick, without threads.
 class MixAudioHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mix.m_host = &host;
         mix.m_dataCallback = &Delivered::onData;
         mix.m_callbackContext = &delivered;
-        MixData::instance().clear();
-        MixData::instance().setRunning(true);
+        mix.prepareBuffers();
     }
     void switches(bool mic, bool sys) {
         mix.recv_msg("SWITCH_MIC", &mic);
@@ -80,91 +87,110 @@ protected:
         ICaptureBase::setDataTime(capturedNs);
         return MixAudio::Hook_MicData(block.data(), int(block.size() * 2), &mix);
     }
+    // n ticks of the mixer's clock, the first due at firstDueNs.
+    void ticks(int n, int64_t firstDueNs = 1'000'000'000) {
+        for (int i = 0; i < n; ++i) {
+            Samples block(kTickFrames * 2, 0);
+            mix.mixBlock(block.data(), kTickFrames, firstDueNs + i * ns48k(kTickFrames));
+        }
+    }
 
     TestHost host;
     MixAudio mix;
     Delivered delivered;
 };
 
-TEST_F(MixAudioHooksTest, BothSourcesOnSystemBlocksDeliverTheMix) {
+TEST_F(MixAudioHooksTest, BothSourcesAreMixedIntoTheClocksBlocks) {
     switches(true, true);
     const Samples sys = stereoSine(8000, 4800, 1000, 48000);
-    EXPECT_TRUE(sysBlock(sys));  // waits for the microphone
-    EXPECT_TRUE(delivered.blocks.empty());
-    for (int i = 0; i < 4; ++i)  // 4 x 1024 frames at 8000 Hz: about 24576 frames at 48000 Hz
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(sysBlock(sys));
         EXPECT_TRUE(micBlock(stereoSine(8000, 1024, 440, 8000)));
-    EXPECT_TRUE(delivered.blocks.empty());  // the microphone never delivers on its own
-    for (int i = 0; i < 4; ++i)
-        sysBlock(sys);
+    }
+    EXPECT_TRUE(delivered.blocks.empty()) << "sources never deliver: the clock does";
+    ticks(15);
+    ASSERT_EQ(delivered.blocks.size(), 15u);
+    for (const Samples& block : delivered.blocks)
+        EXPECT_EQ(block.size(), size_t(kTickFrames * 2));
     const Samples out = delivered.all();
-    ASSERT_GE(out.size(), size_t(4800 * 2 * 4));
-    const Samples tail(out.end() - 9600, out.end());
+    const Samples tail(out.end() - 4800 * 2, out.end());  // 100 ms: whole periods of both tones
     EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 1000), 6000);
     EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 440), 4000);
 }
 
-TEST_F(MixAudioHooksTest, SystemSoundAloneGoesStraightThroughAtItsVolume) {
+// The mixer never waits for a source: a block is due, a block goes out, with silence where a
+// source has nothing.
+TEST_F(MixAudioHooksTest, ALateMicrophoneIsSilenceAndTheSystemSoundGoesOn) {
+    switches(true, true);
+    sysBlock(stereoSine(8000, 48000, 1000, 48000));
+    ticks(50);
+    ASSERT_EQ(delivered.blocks.size(), 50u);
+    const Samples out = delivered.all();
+    const Samples middle(out.begin() + 48000, out.begin() + 96000);
+    EXPECT_GT(toneAmplitude(middle, 2, 0, 48000, 1000), 6000);
+    EXPECT_EQ(mix.micBuffer()->counts().silentFrames, 50 * kTickFrames);
+}
+
+// An encoder whose queue is full for a while loses no block: the refused ones come again, in
+// order and with their own capture times, once it takes again.
+TEST_F(MixAudioHooksTest, BlocksTheEncoderRefusesAreOfferedAgainInOrder) {
+    switches(false, true);
+    const int64_t t0 = 3'000'000'000;
+    for (int n = 0; n < 10; ++n)
+        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
+    ticks(5, t0 + 100'000'000);
+    delivered.refusing = 20;  // one offer a tick while blocks wait
+    ticks(20, t0 + 200'000'000);
+    EXPECT_EQ(delivered.blocks.size(), 5u) << "nothing passes while the queue is full";
+    ticks(10, t0 + 600'000'000);
+    ASSERT_EQ(delivered.blocks.size(), 35u) << "every block arrives";
+    for (size_t i = 1; i < delivered.times.size(); ++i)
+        EXPECT_NEAR(double(delivered.times[i] - delivered.times[i - 1]),
+                    double(ns48k(kTickFrames)), 2000.0)
+            << "block " << i;
+}
+
+TEST_F(MixAudioHooksTest, SystemSoundAloneAtItsVolume) {
     switches(false, true);
     int volume = 50;
     mix.recv_msg("SYS_VALUE_CHANGE", &volume);
-    sysBlock({1000, -1000, 3, -3});
-    ASSERT_EQ(delivered.blocks.size(), 1u);
-    EXPECT_EQ(delivered.blocks[0], (Samples{500, -500, 1, -1}));
+    sysBlock(Samples(4800 * 2, 1000));
+    ticks(3);
+    ASSERT_EQ(delivered.blocks.size(), 3u);
+    EXPECT_NEAR(delivered.blocks[2][500], 500, 5);
 }
 
-TEST_F(MixAudioHooksTest, MicrophoneAloneIsDeliveredResampled) {
+TEST_F(MixAudioHooksTest, MicrophoneIsConvertedToTheSystemRate) {
     switches(true, false);
     for (int i = 0; i < 4; ++i)
         micBlock(stereoSine(8000, 1024, 440, 8000));
-    const double frames = double(delivered.all().size()) / 2;
-    EXPECT_NEAR(frames / 4096, 6.0, 0.5);
+    EXPECT_NEAR(mix.micBuffer()->waitingFrames(), 6 * 4096, 100);
 }
 
-TEST_F(MixAudioHooksTest, SystemSoundAloneKeepsItsCaptureTime) {
+// The capture time of each block follows the system sound's: the first block's is its source's,
+// and from there on they advance exactly by the block's duration.
+TEST_F(MixAudioHooksTest, BlocksCarryTheSystemSoundsCaptureTime) {
     switches(false, true);
-    sysBlock(Samples(1920, 7), 5'000'000'000);
-    ASSERT_EQ(delivered.times.size(), 1u);
-    EXPECT_EQ(delivered.times[0], 5'000'000'000);
-
-    // A source that does not say: the block was captured just before it arrived (20 ms).
-    const int64_t before = ICaptureBase::monotonicNs();
-    sysBlock(Samples(1920, 7), 0);
-    const int64_t after = ICaptureBase::monotonicNs();
-    ASSERT_EQ(delivered.times.size(), 2u);
-    EXPECT_GE(delivered.times[1], before - ns48k(960));
-    EXPECT_LE(delivered.times[1], after - ns48k(960));
-}
-
-// Mixed sound follows the system sound's timeline: what the mixer holds back for the microphone
-// comes out later with the time of its own capture, so the deliveries join seamlessly from the
-// first system sample on.
-TEST_F(MixAudioHooksTest, MixedSoundCarriesTheSystemSoundsTimeline) {
-    switches(true, true);
     const int64_t t0 = 7'000'000'000;
-    const int sysFrames = 4800;  // 100 ms
-    for (int n = 0; n < 6; ++n) {
-        sysBlock(stereoSine(8000, sysFrames, 1000, 48000), t0 + n * ns48k(sysFrames));
-        // Microphone blocks of varying size: the mix is held back by different amounts.
-        for (int m = 0; m < 1 + n % 3; ++m)
-            micBlock(stereoSine(8000, 300 + 250 * m, 440, 8000));
-    }
-    ASSERT_GE(delivered.blocks.size(), 3u);
-    // Durations are whole nanoseconds: a few of rounding are allowed.
-    EXPECT_NEAR(double(delivered.times[0]), double(t0), 2000.0);
-    for (size_t i = 1; i < delivered.blocks.size(); ++i) {
-        const int64_t expected =
-            delivered.times[i - 1] + ns48k(int64_t(delivered.blocks[i - 1].size()) / 2);
-        EXPECT_NEAR(double(delivered.times[i]), double(expected), 2000.0) << "delivery " << i;
-    }
+    for (int n = 0; n < 6; ++n)
+        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
+    ticks(20, t0 + 150'000'000);
+    ASSERT_EQ(delivered.times.size(), 20u);
+    // swresample holds a few samples back: within a millisecond.
+    EXPECT_NEAR(double(delivered.times[0]), double(t0), 1e6);
+    for (size_t i = 1; i < delivered.times.size(); ++i)
+        EXPECT_NEAR(double(delivered.times[i] - delivered.times[i - 1]),
+                    double(ns48k(kTickFrames)), 2000.0)
+            << "block " << i;
 }
 
-TEST_F(MixAudioHooksTest, BothOffDeliversSilenceAtTheSystemPace) {
+TEST_F(MixAudioHooksTest, BothOffDeliversSilenceAtTheClocksPace) {
     switches(false, false);
     EXPECT_TRUE(micBlock(stereoSine(8000, 1024, 440, 8000)));
-    EXPECT_TRUE(delivered.blocks.empty());
-    sysBlock(stereoSine(8000, 480, 1000, 48000));
-    ASSERT_EQ(delivered.blocks.size(), 1u);
-    EXPECT_EQ(delivered.blocks[0], Samples(960, 0));
+    EXPECT_TRUE(sysBlock(stereoSine(8000, 4800, 1000, 48000)));
+    ticks(4);
+    ASSERT_EQ(delivered.blocks.size(), 4u);
+    EXPECT_EQ(delivered.all(), Samples(4 * kTickFrames * 2, 0));
 }
 
 TEST_F(MixAudioHooksTest, VolumeZeroSilencesOneSourceOfTheMix) {
@@ -176,9 +202,9 @@ TEST_F(MixAudioHooksTest, VolumeZeroSilencesOneSourceOfTheMix) {
         micBlock(stereoSine(8000, 1024, 440, 8000));
         sysBlock(sys);
     }
+    ticks(15);
     const Samples out = delivered.all();
-    ASSERT_GE(out.size(), size_t(9600));
-    const Samples tail(out.end() - 9600, out.end());
+    const Samples tail(out.end() - 4800 * 2, out.end());  // 100 ms: whole periods of both tones
     EXPECT_GT(toneAmplitude(tail, 2, 0, 48000, 1000), 6000);
     EXPECT_LT(toneAmplitude(tail, 2, 0, 48000, 440), 50);
 }
@@ -211,37 +237,16 @@ TEST_F(MixAudioHooksTest, VolumeMessagesAreClampedAndNullPayloadsIgnored) {
 
 TEST_F(MixAudioHooksTest, StartForgetsAudioOfThePreviousRecording) {
     switches(true, true);
-    sysBlock(stereoSine(8000, 480, 1000, 48000));
-    micBlock(stereoSine(8000, 1024, 440, 8000));  // mixed output is now waiting
-    mix.start(nullptr);
-    mix.call_back();
-    EXPECT_TRUE(delivered.blocks.empty());
-}
-
-// A microphone that does not start (no sound server here) counts as off for the recording: a
-// system-sound block goes straight through instead of waiting for microphone data forever.
-TEST_F(MixAudioHooksTest, MicrophoneThatDoesNotStartLetsSystemSoundThrough) {
-    switches(true, true);
-    mix.init_mic();  // no system-sound source: the test's hook calls are the system sound
-    mix.start(nullptr);
-    ASSERT_EQ(host.sent("MIC_NOT_FOUND").size(), 1);
-    EXPECT_TRUE(mix.micFailed());
-    EXPECT_TRUE(mix.micOn()) << "the user's switch is left alone";
-    EXPECT_FALSE(mix.silenceClockRunning());
-
-    int volume = 50;
-    mix.recv_msg("SYS_VALUE_CHANGE", &volume);
-    EXPECT_TRUE(sysBlock({1000, -1000, 3, -3}));
-    ASSERT_EQ(delivered.blocks.size(), 1u);
-    EXPECT_EQ(delivered.blocks[0], (Samples{500, -500, 1, -1}));
-    EXPECT_EQ(MixData::instance().pending(), 0);
-    // A stray microphone block of this recording is not held back in the mixer either.
+    sysBlock(stereoSine(8000, 4800, 1000, 48000));
     micBlock(stereoSine(8000, 1024, 440, 8000));
-    EXPECT_EQ(MixData::instance().pending(), 0);
-    mix.stop();
+    mix.prepareBuffers();
+    EXPECT_EQ(mix.sysBuffer()->waitingFrames(), 0);
+    EXPECT_EQ(mix.micBuffer()->waitingFrames(), 0);
+    ticks(3);
+    EXPECT_EQ(delivered.all(), Samples(3 * kTickFrames * 2, 0));
 }
 
-// Collects deliveries made on the silence clock's thread.
+// Collects deliveries made on the clock's thread.
 struct SharedDelivered {
     static bool onData(void* data, int len, void* self) {
         auto* me = static_cast<SharedDelivered*>(self);
@@ -270,10 +275,36 @@ bool waitFor(Done done) {
     return true;
 }
 
-// No system sound can be captured here (no server): the silence clock paces the output through
-// the system-sound hook, and the microphone, fed by the test as its source thread, is mixed into
-// it exactly as into real system sound.
-TEST_F(MixAudioHooksTest, SilenceClockCarriesTheMicrophoneWhenSystemSoundIsMissing) {
+// A microphone that does not start (no sound server here) counts as off for the recording; the
+// system sound is mixed on the clock as ever.
+TEST_F(MixAudioHooksTest, MicrophoneThatDoesNotStartLetsSystemSoundThrough) {
+    SharedDelivered shared;
+    mix.m_callbackContext = &shared;
+    mix.m_dataCallback = &SharedDelivered::onData;
+    switches(true, true);
+    mix.init_mic();  // no system-sound source: the test's hook calls are the system sound
+    mix.start(nullptr);
+    ASSERT_EQ(host.sent("MIC_NOT_FOUND").size(), 1);
+    EXPECT_TRUE(mix.micFailed());
+    EXPECT_TRUE(mix.micOn()) << "the user's switch is left alone";
+    EXPECT_TRUE(mix.clockRunning());
+
+    int volume = 50;
+    mix.recv_msg("SYS_VALUE_CHANGE", &volume);
+    EXPECT_TRUE(sysBlock(Samples(4800 * 2, 1000)));
+    // A stray microphone block of this recording is not taken either.
+    micBlock(stereoSine(8000, 1024, 440, 8000));
+    EXPECT_EQ(mix.micBuffer()->waitingFrames(), 0);
+    ASSERT_TRUE(waitFor([&] {
+        const Samples out = shared.all();
+        return std::count(out.begin(), out.end(), int16_t(500)) > 1000;
+    }));
+    mix.stop();
+}
+
+// No system sound can be captured here (no server): the clock paces the output, and the
+// microphone, fed by the test as its source thread, is mixed into its blocks.
+TEST_F(MixAudioHooksTest, TheClockCarriesTheMicrophoneWhenSystemSoundIsMissing) {
     SharedDelivered shared;
     mix.m_callbackContext = &shared;
     mix.m_dataCallback = &SharedDelivered::onData;
@@ -282,7 +313,7 @@ TEST_F(MixAudioHooksTest, SilenceClockCarriesTheMicrophoneWhenSystemSoundIsMissi
     ASSERT_NE(mix.sys(), nullptr);
     mix.start(nullptr);
     EXPECT_TRUE(host.sent("MIC_NOT_FOUND").isEmpty());
-    ASSERT_TRUE(mix.silenceClockRunning());
+    ASSERT_TRUE(mix.clockRunning());
 
     // About 1.5 s of a 440 Hz microphone, block by block at its own pace.
     const Samples tone = stereoSine(8000, 12 * 1024, 440, 8000);
@@ -290,14 +321,13 @@ TEST_F(MixAudioHooksTest, SilenceClockCarriesTheMicrophoneWhenSystemSoundIsMissi
         micBlock(Samples(tone.begin() + i * 2048, tone.begin() + (i + 1) * 2048));
         std::this_thread::sleep_for(std::chrono::milliseconds(128));
     }
-    ASSERT_TRUE(waitFor([&] { return shared.all().size() >= size_t(48000 * 2); }));
+    ASSERT_TRUE(waitFor([&] { return shared.all().size() >= size_t(48000 * 2 * 3 / 2); }));
     mix.stop();
-    EXPECT_FALSE(mix.silenceClockRunning());
+    EXPECT_FALSE(mix.clockRunning());
     const Samples out = shared.all();
-    const Samples middle(out.begin() + 9600, out.begin() + 9600 + 48000);
+    const Samples middle(out.begin() + 48000, out.begin() + 48000 + 48000);
     EXPECT_GT(toneAmplitude(middle, 2, 0, 48000, 440), 4000);
     EXPECT_LT(toneAmplitude(middle, 2, 0, 48000, 1000), 400);
-    EXPECT_FALSE(host.sent("UPDATE_SYS_VOICE").isEmpty()) << "the system-sound path measured";
 
     // Stopped means stopped: the clock thread is gone and calls nothing any more.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -305,7 +335,7 @@ TEST_F(MixAudioHooksTest, SilenceClockCarriesTheMicrophoneWhenSystemSoundIsMissi
 }
 
 // Neither source at all: zero blocks at the system rate keep coming until stop.
-TEST_F(MixAudioHooksTest, SilenceClockAloneDeliversZerosUntilStop) {
+TEST_F(MixAudioHooksTest, TheClockAloneDeliversZerosUntilStop) {
     SharedDelivered shared;
     mix.m_callbackContext = &shared;
     mix.m_dataCallback = &SharedDelivered::onData;
@@ -313,7 +343,7 @@ TEST_F(MixAudioHooksTest, SilenceClockAloneDeliversZerosUntilStop) {
     mix.capture_init();  // the microphone fails, the system sound finds no server
     mix.start(nullptr);
     EXPECT_EQ(host.sent("MIC_NOT_FOUND").size(), 1);
-    ASSERT_TRUE(mix.silenceClockRunning());
+    ASSERT_TRUE(mix.clockRunning());
     ASSERT_TRUE(waitFor([&] { return shared.all().size() >= size_t(4800 * 2); }));
     mix.pause();
     const size_t paused = shared.all().size();
@@ -323,7 +353,7 @@ TEST_F(MixAudioHooksTest, SilenceClockAloneDeliversZerosUntilStop) {
     ASSERT_TRUE(waitFor([&] { return shared.all().size() > paused; }));
     mix.stop();
     const Samples out = shared.all();
-    EXPECT_EQ(out.size() % 960, 0u) << "whole 10 ms blocks";
+    EXPECT_EQ(out.size() % (kTickFrames * 2), 0u) << "whole 20 ms blocks";
     EXPECT_EQ(std::count(out.begin(), out.end(), int16_t(0)), std::ptrdiff_t(out.size()));
 }
 
@@ -363,7 +393,7 @@ TEST_F(MixAudioHooksTest, BlocksAtAnotherRateAreResampledAndAUsableRateIsRemembe
     {
         CaptureSys sys(&library);
         ASSERT_EQ(sys.capture_init(48000, 2, 16), 1);
-        sys.setRateListener(&MixAudio::rememberSinkRate);  // as the mixer's init_sys does
+        sys.setRateListener(&MixAudio::rememberSinkRate);  // as init_sys() wires it
         sys.m_dataCallback = &MixAudio::Hook_SysData;
         sys.m_callbackContext = &mix;
         // 100 ms of a 1 kHz tone at the block's rate.
@@ -377,23 +407,18 @@ TEST_F(MixAudioHooksTest, BlocksAtAnotherRateAreResampledAndAUsableRateIsRemembe
         auto feed = [&](Samples block) {
             return CaptureSys::cb(block.data(), int(block.size() * 2), &sys);
         };
-        auto samplesDelivered = [&] {
-            size_t n = 0;
-            for (const auto& b : delivered.blocks)
-                n += b.size();
-            return n;
-        };
+        auto samplesDelivered = [&] { return size_t(mix.sysBuffer()->counts().framesIn) * 2; };
 
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(feed(tone(48000)), 1);
-        EXPECT_EQ(samplesDelivered(), 3u * 9600);
+        EXPECT_NEAR(double(samplesDelivered()), 3.0 * 9600, 100.0);
 
         library.format.nSamplesPerSec = 192000;
         for (int i = 0; i < 10; ++i)
             feed(tone(192000));
         // One second at 192 kHz comes out as (about) one second at 48 kHz, never 4 s.
-        const size_t fromHigh = samplesDelivered() - 3 * 9600;
-        EXPECT_NEAR(double(fromHigh), 96000.0, 200.0);
+        const double fromHigh = double(samplesDelivered()) - 3 * 9600;
+        EXPECT_NEAR(fromHigh, 96000.0, 300.0);
         EXPECT_EQ(config->read("SYS_HOOK_FREQ").toInt(), 48000) << "192 kHz is never stored";
 
         library.format.nSamplesPerSec = 44100;

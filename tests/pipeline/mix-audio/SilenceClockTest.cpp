@@ -17,9 +17,9 @@ using std::chrono::seconds;
 
 // Counts what the clock delivers; scribbles over each block like a volume change would.
 struct Counter {
-    static bool onData(void* data, int len, void* self) {
+    static void onTick(int16_t* samples, int frames, int64_t firstNs, void* self) {
         auto* me = static_cast<Counter*>(self);
-        auto* samples = static_cast<int16_t*>(data);
+        const int len = frames * 4;
         std::lock_guard<std::mutex> lock(me->mutex);
         for (int i = 0; i < len / 2; ++i) {
             if (samples[i] != 0)
@@ -28,8 +28,7 @@ struct Counter {
         }
         me->bytes += len;
         ++me->blocks;
-        me->lastTimeNs = ICaptureBase::dataTime();
-        return true;
+        me->lastTimeNs = firstNs;
     }
     int64_t frames() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -43,8 +42,8 @@ struct Counter {
 };
 
 void attach(SilenceClock& clock, Counter& counter) {
-    clock.m_dataCallback = &Counter::onData;
-    clock.m_callbackContext = &counter;
+    clock.m_tick = &Counter::onTick;
+    clock.m_tickContext = &counter;
 }
 
 TEST(SilenceClockTest, OneSecondYieldsTheRateInZeroFrames) {

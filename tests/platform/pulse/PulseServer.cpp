@@ -8,8 +8,9 @@ QString PulseServer::script() const {
            QStringLiteral("/tests/support/servers/pulseaudio.sh");
 }
 
-PulseServer::PulseServer(int rate, int sineHz) : m_running(false) {
-    start({QStringLiteral("--rate"), QString::number(rate), QStringLiteral("--sine"),
+PulseServer::PulseServer(int rate, int sineHz, int micRate) : m_running(false) {
+    start({QStringLiteral("--rate"), QString::number(rate), QStringLiteral("--mic-rate"),
+           QString::number(micRate > 0 ? micRate : rate), QStringLiteral("--sine"),
            QString::number(sineHz)});
 }
 

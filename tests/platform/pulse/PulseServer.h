@@ -14,7 +14,8 @@
 class PulseServer {
 public:
     struct MicSink {};
-    PulseServer(int rate, int sineHz);
+    // micRate: the sine source's own rate (0: rate).
+    PulseServer(int rate, int sineHz, int micRate = 0);
     PulseServer(int rate, MicSink);
     ~PulseServer();
 

@@ -1,10 +1,10 @@
 #!/bin/sh
 # A private PulseAudio for tests, everything under one folder.
 #
-#   pulseaudio.sh start DIR [--rate HZ] [--sine HZ | --mic-sink | --no-mic]
+#   pulseaudio.sh start DIR [--rate HZ] [--mic-rate HZ] [--sine HZ | --mic-sink | --no-mic]
 #       Starts a server with a null sink "rec" (the default sink, so its monitor "rec.monitor" is
 #       the system sound) of HZ samples per second (48000) and a sine source "mic" of HZ (440) as
-#       the default source. With --mic-sink the microphone "mic" is instead a source fed by the
+#       the default source (at --mic-rate HZ when given). With --mic-sink the microphone "mic" is instead a source fed by the
 #       monitor of a second null sink "micsink": whatever a test plays into "micsink" arrives as
 #       a steady stream, where the sine source comes in bursts (a remapped source, because Qt
 #       does not offer monitors as inputs). With --no-mic there is no microphone at all: only
@@ -17,7 +17,7 @@
 #   a sound card's do.
 set -u
 
-usage() { echo "usage: $0 start DIR [--rate HZ] [--sine HZ | --mic-sink | --no-mic] | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR [--rate HZ] [--mic-rate HZ] [--sine HZ | --mic-sink | --no-mic] | stop DIR" >&2; exit 2; }
 
 [ $# -ge 2 ] || usage
 command=$1 dir=$2
@@ -32,10 +32,11 @@ env_for() {
 
 case $command in
 start)
-    rate=48000 sine=440 micsink=0
+    rate=48000 micrate= sine=440 micsink=0
     while [ $# -gt 0 ]; do
         case $1 in
         --rate) rate=$2; shift 2 ;;
+        --mic-rate) micrate=$2; shift 2 ;;
         --sine) sine=$2; shift 2 ;;
         --mic-sink) micsink=1; shift ;;
         --no-mic) micsink=-1; shift ;;
@@ -61,7 +62,8 @@ start)
         }
     else
         mic_setup() {
-            pactl load-module module-sine-source source_name=mic rate="$rate" frequency="$sine" &&
+            pactl load-module module-sine-source source_name=mic rate="${micrate:-$rate}" \
+                frequency="$sine" &&
             pactl set-default-source mic
         }
     fi
