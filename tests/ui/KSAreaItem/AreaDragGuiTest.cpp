@@ -1,7 +1,6 @@
 // The real plug-in file on a private X server: the user (xdotool) widens and moves the area and
 // presses Return; the recording rectangle follows.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +10,9 @@
 
 #include "ICommon.h"
 #include "IConfig.h"
-#include "RecordingHost.h"
+#include "BusHost.h"
+#include "PluginFile.h"
+#include "TestServices.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -33,17 +34,13 @@ QWidget* visibleSelector() {
 
 TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    const QByteArray path = qgetenv("KESTROVA_APP_DIR") + "/ui/KSAreaItem.so";
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto factory = reinterpret_cast<GetPluginObjectFn>(dlsym(handle, "get_plugin_object"));
-    ASSERT_NE(factory, nullptr);
-    IBase* item = factory();
-    ASSERT_NE(item, nullptr);
+    QString error;
+    IBase* item = loadAppPlugin(QStringLiteral("ui/KSAreaItem.so"), &error);
+    ASSERT_NE(item, nullptr) << error.toStdString();
 
-    RecordingHost host;
-    ICommon* common = FixtureServices::common();
-    IConfig* config = FixtureServices::config();
+    BusHost host;
+    ICommon* common = TestServices::fixtureCommon();
+    IConfig* config = TestServices::fixtureConfig();
     ASSERT_NE(common, nullptr);
     item->m_host = &host;
     item->m_common = common;
@@ -75,9 +72,9 @@ TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     // 700 × 480 selected: the width rounds to 704.
     EXPECT_EQ(common->globalVar("MovieRect").toRect(), QRect(220, 230, 704, 480));
     EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), QRect(220, 230, 704, 480));
-    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW null", "KSScreenItem START null",
-                                         "KSControlBar SELECT_OK null",
-                                         "TZMain SHOW_MAINWINDOW null"}));
+    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW", "KSScreenItem START",
+                                         "KSControlBar SELECT_OK",
+                                         "TZMain SHOW_MAINWINDOW"}));
     EXPECT_FALSE(selector->isVisible());
 }
 

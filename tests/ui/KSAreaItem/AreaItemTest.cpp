@@ -11,7 +11,8 @@
 #include "AreaItem.h"
 #include "ICommon.h"
 #include "IConfig.h"
-#include "RecordingHost.h"
+#include "BusHost.h"
+#include "TestServices.h"
 #include "Selector.h"
 #include "WaitUntil.h"
 
@@ -22,8 +23,8 @@ const QRect kSentinel(1, 2, 3, 4);
 class AreaItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        common = FixtureServices::common();
-        config = FixtureServices::config();
+        common = TestServices::fixtureCommon();
+        config = TestServices::fixtureConfig();
         ASSERT_NE(common, nullptr);
         ASSERT_NE(config, nullptr);
         common->setGlobalVar("FAKE_SCREEN_RECT", QRect(0, 0, 1366, 768));
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override { common->setGlobalVar("FAKE_SCREEN_RECT", QVariant()); }
 
-    RecordingHost host;
+    BusHost host;
     ICommon* common = nullptr;
     IConfig* config = nullptr;
     AreaItem item;
@@ -55,9 +56,9 @@ TEST_F(AreaItemTest, ConfirmedAreaBecomesTheRecordingRectangle) {
         item.finishshot(c.selected);
         EXPECT_EQ(common->globalVar("MovieRect").toRect(), c.movie);
         EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), c.movie);
-        EXPECT_EQ(host.lines(), QStringList({"KSScreenItem START null",
-                                             "KSControlBar SELECT_OK null",
-                                             "TZMain SHOW_MAINWINDOW null"}));
+        EXPECT_EQ(host.lines(), QStringList({"KSScreenItem START",
+                                             "KSControlBar SELECT_OK",
+                                             "TZMain SHOW_MAINWINDOW"}));
         EXPECT_EQ(item.notice(), nullptr);
     }
 }
@@ -67,7 +68,7 @@ TEST_F(AreaItemTest, TooSmallAreaIsRefusedWithANotice) {
     EXPECT_EQ(common->globalVar("MovieRect").toRect(), kSentinel);
     EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), kSentinel);
     EXPECT_EQ(host.lines(),
-              QStringList({"TZMain SHOW_MAINWINDOW null", "KSControlBar SELECT_CANCEL null"}));
+              QStringList({"TZMain SHOW_MAINWINDOW", "KSControlBar SELECT_CANCEL"}));
     QMessageBox* notice = item.notice();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
@@ -83,7 +84,7 @@ TEST_F(AreaItemTest, TooSmallAreaIsRefusedWithANotice) {
 TEST_F(AreaItemTest, ShotScreenHidesTheWindowThenOpensTheSelectorOnTheSavedArea) {
     config->write("AreaItem/SelectRect", QRect(40, 50, 320, 240));
     EXPECT_TRUE(item.recv_msg("SHOT_SCREEN", nullptr));
-    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW null"}));
+    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW"}));
     EXPECT_EQ(item.selector(), nullptr) << "the snapshot waits for the window to go";
     ASSERT_TRUE(waitUntil([this] { return item.selector() && item.selector()->isVisible(); }));
     EXPECT_EQ(item.selector()->selection(), QRectF(40, 50, 320, 240));
@@ -93,7 +94,7 @@ TEST_F(AreaItemTest, ShotScreenHidesTheWindowThenOpensTheSelectorOnTheSavedArea)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(item.selector(), &escape);
     EXPECT_EQ(host.lines(),
-              QStringList({"TZMain SHOW_MAINWINDOW null", "KSControlBar SELECT_CANCEL null"}));
+              QStringList({"TZMain SHOW_MAINWINDOW", "KSControlBar SELECT_CANCEL"}));
     EXPECT_EQ(common->globalVar("MovieRect").toRect(), kSentinel);
 
     // A second request replaces the selector.

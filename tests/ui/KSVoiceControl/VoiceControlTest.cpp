@@ -11,7 +11,8 @@
 
 #include "ICommon.h"
 #include "IConfig.h"
-#include "RecordingHost.h"
+#include "BusHost.h"
+#include "TestServices.h"
 #include "VoiceControl.h"
 #include "VoiceWidget.h"
 #include "WaitUntil.h"
@@ -24,8 +25,8 @@ const char* const kKeys[] = {"VoiceControl/isMic", "VoiceControl/isSys", "VoiceC
 class VoiceControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        common = FixtureServices::common();
-        config = FixtureServices::config();
+        common = TestServices::fixtureCommon();
+        config = TestServices::fixtureConfig();
         ASSERT_NE(common, nullptr);
         ASSERT_NE(config, nullptr);
         // The fixture services live for the whole program: start each test from nothing.
@@ -38,7 +39,7 @@ protected:
         control.m_config = config;
     }
 
-    RecordingHost host;
+    BusHost host;
     ICommon* common = nullptr;
     IConfig* config = nullptr;
     VoiceControl control;
@@ -148,7 +149,7 @@ TEST_F(VoiceControlTest, MissingMicrophoneStopsARecordingThatNeedsIt) {
     host.clear();
     control.recv_msg("MIC_NOT_FOUND", nullptr);
     EXPECT_EQ(host.lines(),
-              QStringList({"TZMain MIC_NOT_FOUND null", "KSMixAudio SWITCH_MIC false"}));
+              QStringList({"TZMain MIC_NOT_FOUND", "KSMixAudio SWITCH_MIC false"}));
     EXPECT_FALSE(control.ui().tb_mic->isChecked());
     EXPECT_FALSE(control.ui().tb_mic->isEnabled());
     EXPECT_FALSE(control.ui().mic_slider->isEnabled());

@@ -12,12 +12,12 @@
 #include <cmath>
 
 #include "PipelineFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 
 namespace {
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 // key=value lines of the analyser.
 QMap<QString, QString> keyValues(const QByteArray& text) {
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
-    SoundServer* sound = SoundEnvironment::server();
+    PulseServer* sound = PulseEnvironment::server();
     ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
     const QString dir = QString::fromLocal8Bit(qgetenv("TMPDIR"));
     const QString log = dir + QStringLiteral("/content.log");
