@@ -22,6 +22,13 @@ ICommon* TestServices::common() {
     return common;
 }
 
+bool TestServices::serveWithFixtures(IBase* plugin, IBase* host) {
+    plugin->m_host = host;
+    plugin->m_common = fixtureCommon();
+    plugin->m_config = fixtureConfig();
+    return plugin->m_common && plugin->m_config;
+}
+
 IConfig* TestServices::realConfig() {
     static IConfig* config =
         dynamic_cast<IConfig*>(loadAppPlugin(QStringLiteral("tzbase/TZConfig.so")));

@@ -2,6 +2,7 @@
 
 class ICommon;
 class IConfig;
+class IBase;
 
 // Process-wide service plug-ins for the tests, each loaded once, the way the host loads them, and
 // kept for the rest of the process. Null when the file was not built.
@@ -16,4 +17,7 @@ public:
     static ICommon* common();
     // The real TZConfig of the runnable tree.
     static IConfig* realConfig();
+    // Gives a plug-in the host and the fixture services, as the host does before init(); false
+    // when a fixture is missing.
+    static bool serveWithFixtures(IBase* plugin, IBase* host);
 };

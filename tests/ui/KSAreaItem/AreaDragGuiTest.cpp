@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include "BusHost.h"
 #include "ICommon.h"
 #include "IConfig.h"
-#include "BusHost.h"
 #include "PluginFile.h"
 #include "TestServices.h"
 #include "WaitUntil.h"
@@ -39,12 +39,9 @@ TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     ASSERT_NE(item, nullptr) << error.toStdString();
 
     BusHost host;
-    ICommon* common = TestServices::fixtureCommon();
-    IConfig* config = TestServices::fixtureConfig();
-    ASSERT_NE(common, nullptr);
-    item->m_host = &host;
-    item->m_common = common;
-    item->m_config = config;
+    ASSERT_TRUE(TestServices::serveWithFixtures(item, &host));
+    ICommon* common = item->m_common;
+    IConfig* config = item->m_config;
     config->write("AreaItem/SelectRect", QRect(200, 200, 640, 480));
 
     item->recv_msg("SHOT_SCREEN", nullptr);
@@ -73,8 +70,7 @@ TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     EXPECT_EQ(common->globalVar("MovieRect").toRect(), QRect(220, 230, 704, 480));
     EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), QRect(220, 230, 704, 480));
     EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW", "KSScreenItem START",
-                                         "KSControlBar SELECT_OK",
-                                         "TZMain SHOW_MAINWINDOW"}));
+                                         "KSControlBar SELECT_OK", "TZMain SHOW_MAINWINDOW"}));
     EXPECT_FALSE(selector->isVisible());
 }
 
