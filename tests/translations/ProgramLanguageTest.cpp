@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "DisplayServer.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ protected:
         }
     }
 
-    DisplayServer m_x;
+    XvfbServer m_x;
     QTemporaryDir m_root;
     QProcess m_program;
 };
@@ -70,7 +70,7 @@ protected:
 TEST_P(ProgramLanguageTest, WidgetsShowTheLanguageOfTheLocale) {
     const LanguageCase& c = GetParam();
     ASSERT_TRUE(QFile::exists(app_dir() + "/ui/KSControlBar.so")) << "the plug-ins are not built";
-    ASSERT_TRUE(m_x.running()) << "Xvfb did not start";
+    ASSERT_TRUE(m_x.started()) << "Xvfb did not start";
 
     const QString plugins = m_root.filePath("data/Kestrova/plugins");
     ASSERT_TRUE(copy_into(QStringLiteral(WIDGET_TEXT_PROBE_SO), plugins + "/probe"));
@@ -85,7 +85,7 @@ TEST_P(ProgramLanguageTest, WidgetsShowTheLanguageOfTheLocale) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(name));
     env.insert("LANG", QString::fromLatin1(c.lang));
-    env.insert("DISPLAY", m_x.display());
+    env.insert("DISPLAY", QString::fromStdString(m_x.display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_DATA_HOME", m_root.filePath("data"));
     env.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
@@ -125,9 +125,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LanguageCase>& info) {
         return std::string(info.param.lang).substr(0, 5);
     });
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

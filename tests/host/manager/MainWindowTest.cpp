@@ -56,12 +56,9 @@ int index_of(const QStringList& entries, const QString& entry) {
 
 // The exit sequence as the fixtures see it, in order.
 const QStringList kExitSequence = {
-    "ui/KSControlBar recv STOP null",
-    "tzbase/TZLog log 开始保存用户设置信息到本地 ...",
-    "ui/KSSettingWidget recv WRITE_CFG null",
-    "ui/KSControlBar recv WRITE_CFG null",
-    "ui/KSVoiceControl recv WRITE_CFG null",
-    "tzbase/TZLog log 开始释放各插件模块资源 ...",
+    "ui/KSControlBar recv STOP null",         "tzbase/TZLog log 开始保存用户设置信息到本地 ...",
+    "ui/KSSettingWidget recv WRITE_CFG null", "ui/KSControlBar recv WRITE_CFG null",
+    "ui/KSVoiceControl recv WRITE_CFG null",  "tzbase/TZLog log 开始释放各插件模块资源 ...",
 };
 
 void desk_1920x1040(TestMain* main) {
@@ -115,8 +112,8 @@ TEST(MainWindow, BuildsItsMenusAndPlacesThePluginWidgets) {
     for (const QString& entry : entries.mid(menu))
         if (entry.startsWith("kestrova/KSNetWork recv"))
             requests << entry.section(' ', 2, 2);
-    EXPECT_EQ(requests,
-              (QStringList{"REPORT_VERSION", "CHECK_VERSION", "GET_PLUGIN_LIST", "GET_DANMU_PLAT"}));
+    EXPECT_EQ(requests, (QStringList{"REPORT_VERSION", "CHECK_VERSION", "GET_PLUGIN_LIST",
+                                     "GET_DANMU_PLAT"}));
     EXPECT_NE(menu, -1);
     EXPECT_LT(menu, index_of(entries, "kestrova/KSNetWork recv REPORT_VERSION null"));
 }
@@ -253,16 +250,14 @@ TEST(MainWindow, MainObjectRowsReachTheWindowAndItsSkin) {
     EXPECT_EQ(main->send_msg("TZMain", "NOT_IN_THE_TABLE", nullptr), 1);
 
     QStringList skinCalls = Journal::entries().filter("ui/TZSkin");
-    EXPECT_EQ(skinCalls, (QStringList{"ui/TZSkin skin MainWindow hide",
-                                      "ui/TZSkin skin MainWindow show",
-                                      "ui/TZSkin skin MainWindow recv SHOW_MIN null",
-                                      "ui/TZSkin skin_widget KSSettingWidget",
-                                      "ui/TZSkin skin KSSettingWidget hideMaxBtn 1",
-                                      "ui/TZSkin skin KSSettingWidget hide",
-                                      "ui/TZSkin skin KSSettingWidget show",
-                                      "ui/TZSkin skin KSSettingWidget hideMaxBtn 1",
-                                      "ui/TZSkin skin KSSettingWidget hide",
-                                      "ui/TZSkin skin KSSettingWidget show"}));
+    EXPECT_EQ(
+        skinCalls,
+        (QStringList{
+            "ui/TZSkin skin MainWindow hide", "ui/TZSkin skin MainWindow show",
+            "ui/TZSkin skin MainWindow recv SHOW_MIN null", "ui/TZSkin skin_widget KSSettingWidget",
+            "ui/TZSkin skin KSSettingWidget hideMaxBtn 1", "ui/TZSkin skin KSSettingWidget hide",
+            "ui/TZSkin skin KSSettingWidget show", "ui/TZSkin skin KSSettingWidget hideMaxBtn 1",
+            "ui/TZSkin skin KSSettingWidget hide", "ui/TZSkin skin KSSettingWidget show"}));
     // Nothing else heard of the unknown name.
     EXPECT_TRUE(Journal::entries().filter("NOT_IN_THE_TABLE").size() == 1);
 }
@@ -273,8 +268,8 @@ TEST(MainWindow, PluginMenuListsTheOptionalPlugins) {
     tree.add_pipeline();
     tree.add_window_plugins();
     TestMain* main = new TestMain();
-    tree.add("RecordingPlugin", QString::fromStdString(main->m_common->getAppPluginPath()) + "/Demo",
-             "PKSDemo");
+    tree.add("RecordingPlugin",
+             QString::fromStdString(main->m_common->getAppPluginPath()) + "/Demo", "PKSDemo");
     auto* window = new MainWindow(nullptr, main);
 
     EXPECT_EQ(texts_of(window->pluginMenu()->actions()),
@@ -292,7 +287,7 @@ TEST(MainWindow, WindowRowsFromAWorkerThreadRunOnTheGuiThread) {
     mixer.join();
     // Queued to the window's thread: nothing has changed before the GUI thread runs it.
     EXPECT_TRUE(host.window->isMiniMode());
-    EXPECT_TRUE(wait_until([&] { return !host.window->isMiniMode(); }));
+    EXPECT_TRUE(waitUntil([&] { return !host.window->isMiniMode(); }));
 }
 
 TEST(MainWindow, EncodeErrorRestoresTheWindowThenShowsTheText) {
@@ -305,7 +300,7 @@ TEST(MainWindow, EncodeErrorRestoresTheWindowThenShowsTheText) {
     QString text("编码器初始化失败");
     std::thread encoder([&] { host.main->send_msg("TZMain", "ENCODE_ERROR", &text); });
     encoder.join();
-    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts().isEmpty(); }));
 
     EXPECT_EQ(boxes.texts(), QStringList{"编码器初始化失败"});
     EXPECT_FALSE(host.window->isMiniMode());
@@ -323,7 +318,7 @@ TEST(MainWindow, MissingMicrophoneBoxComesLaterThenStopsTheBar) {
     EXPECT_EQ(host.main->send_msg("TZMain", "MIC_NOT_FOUND", nullptr), 1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.texts().isEmpty());  // delayed, not shown at once
-    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts().isEmpty(); }));
 
     EXPECT_EQ(boxes.texts(), QStringList{"未检测到录音设备 ~~"});
     const QStringList entries = Journal::entries();
@@ -422,7 +417,7 @@ TEST(MainWindow, StartingTheUpgraderStopsTheRecordingAndExitsNormally) {
     EXPECT_EQ(index_of(entries, "ui/KSControlBar recv STOP null"), 0);
     EXPECT_NE(index_of(entries, "ui/KSSettingWidget recv WRITE_CFG null"), -1);
     EXPECT_EQ(run_until_exit(), 0);
-    ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(seen); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(seen); }));
     QFile arguments(seen);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(arguments.readAll()),
@@ -511,7 +506,8 @@ TEST(MainWindow, PluginsOfAnotherInterfaceVersionAreSkippedAndTheRestRuns) {
     EXPECT_TRUE(logged.filter("PKSAncient").value(0).contains("exports no interface version"));
     EXPECT_EQ(Journal::entries().filter("PKSGood init").size(), 1);
 
-    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
-    EXPECT_EQ(boxes.texts(),
-              QStringList{"以下插件与本程序的插件接口版本不符，未加载：KSExtra, PKSAncient, PKSOld"});
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts().isEmpty(); }));
+    EXPECT_EQ(
+        boxes.texts(),
+        QStringList{"以下插件与本程序的插件接口版本不符，未加载：KSExtra, PKSAncient, PKSOld"});
 }

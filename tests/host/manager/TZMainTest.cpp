@@ -13,8 +13,8 @@
 #include "ICommon.h"
 #include "ILog.h"
 #include "Journal.h"
-#include "TZNotification.h"
 #include "MainWindow.h"
+#include "TZNotification.h"
 #include "TestHost.h"
 #include "TestMain.h"
 #include "TestPluginTree.h"
@@ -129,7 +129,7 @@ TEST(TZMain, SoundRateErrorFromAWorkerStopsTheBarThenReachesTheGuiThread) {
     EXPECT_EQ(reportedOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(stoppedFirst);
     // The main window's box follows, on the GUI thread, after the bar was stopped.
-    ASSERT_TRUE(wait_until([&] { return !boxes.texts().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts().isEmpty(); }));
     EXPECT_EQ(boxes.texts(), QStringList{"系统声音采样异常，已经修正，请重新开始"});
     EXPECT_EQ(boxes.threads().value(0), QCoreApplication::instance()->thread());
     const QStringList entries = Journal::entries();

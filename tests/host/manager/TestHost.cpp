@@ -53,14 +53,6 @@ BoxRecorder::~BoxRecorder() {
     HostMessageBox::set_presenter(std::move(m_old));
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 bool write_fake_upgrader(const QString& dataDir, const QString& seen) {
     QFile script(dataDir + "/Updrover");
     if (!script.open(QIODevice::WriteOnly))

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 
 #include "HostMessageBox.h"
+#include "WaitUntil.h"
 
 class ISkin;
 class MainWindow;
@@ -44,9 +45,6 @@ private:
     QStringList m_texts;
     QList<QThread*> m_threads;
 };
-
-// Runs the event loop until the condition holds or ten seconds pass; returns the condition.
-bool wait_until(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Writes an executable "<data>/Updrover" that records its arguments, one a line, in `seen`
 // (written whole, then renamed); false when it could not be written.

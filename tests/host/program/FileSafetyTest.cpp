@@ -18,17 +18,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "DisplayServer.h"
 #include "MovieFile.h"
 #include "ProgramRun.h"
+#include "ProgramServers.h"
+#include "RunningProgram.h"
 
 namespace {
 
 constexpr int kRunLimitMs = 120000;
-
-QString source_script(const char* name) {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/" + name;
-}
 
 QString program() {
     return qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova";
@@ -60,88 +57,15 @@ QStringList boxes_of(const QString& path) {
     return names;
 }
 
-// A private PulseAudio: a steady microphone by default, the bursty sine source on request.
-class SoundServer {
-public:
-    explicit SoundServer(const QStringList& options) {
-        QProcess start;
-        start.start(source_script("pulseaudio.sh"), QStringList{"start", m_dir.path()} + options);
-        start.waitForFinished(60000);
-        for (const QString& line : QString::fromUtf8(start.readAllStandardOutput()).split('\n')) {
-            const int equals = line.indexOf('=');
-            if (equals > 0)
-                m_environment.insert(line.left(equals), line.mid(equals + 1).trimmed());
-        }
-    }
-    ~SoundServer() { QProcess::execute(source_script("pulseaudio.sh"), {"stop", m_dir.path()}); }
-    bool running() const { return m_environment.contains("PULSE_SERVER"); }
-    const QProcessEnvironment& environment() const { return m_environment; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_environment;
-};
-
-// One run of the program that the test drives while it records.
-class RunningProgram {
-public:
-    RunningProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
-        m_process.setProcessEnvironment(environment);
-        m_process.start(program(), arguments);
-        m_process.waitForStarted(10000);
-    }
-    ~RunningProgram() {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid(), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
-    // Waits until path exists and is growing; the recording runs from then on.
-    bool wait_for_file(const QString& path, qint64 minBytes = 1) {
-        for (int i = 0; i < 1200; ++i) {
-            if (QFileInfo(path).size() >= minBytes)
-                return true;
-            if (m_process.waitForFinished(50))
-                return false;
-        }
-        return false;
-    }
-    bool wait(int ms = kRunLimitMs) { return m_process.waitForFinished(ms); }
-    int exit_code() const {
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    QString out() { return m_out += QString::fromUtf8(m_process.readAllStandardOutput()); }
-    QString err() { return m_err += QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-    QString m_out, m_err;
-};
-
 class FileSafetyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_display = std::make_unique<DisplayServer>();
-        s_sound = std::make_unique<SoundServer>(QStringList{"--mic-sink"});
+        s_servers = std::make_unique<ProgramServers>();  // a steady microphone
     }
-    static void TearDownTestSuite() {
-        s_sound.reset();
-        s_display.reset();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(s_display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(s_sound->running()) << "PulseAudio did not start";
-    }
+    static void TearDownTestSuite() { s_servers.reset(); }
+    void SetUp() override { ASSERT_EQ(s_servers->failure(), QString()); }
 
-    static QProcessEnvironment environment(const QString& display, const SoundServer& sound) {
-        QProcessEnvironment env = ProgramRun::without_display();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert(sound.environment());
-        return env;
-    }
-    static QProcessEnvironment on_display() { return environment(s_display->display(), *s_sound); }
+    static QProcessEnvironment on_display() { return s_servers->environment(); }
     // A part of the screen: two shared cores must keep up with the encoding, or the file falls
     // behind the clock for reasons these tests are not about.
     static QStringList record(int seconds, const QString& path) {
@@ -150,16 +74,15 @@ protected:
     }
 
     QTemporaryDir m_out;
-    static std::unique_ptr<DisplayServer> s_display;
-    static std::unique_ptr<SoundServer> s_sound;
+    static std::unique_ptr<ProgramServers> s_servers;
 };
 
-std::unique_ptr<DisplayServer> FileSafetyTest::s_display;
-std::unique_ptr<SoundServer> FileSafetyTest::s_sound;
+std::unique_ptr<ProgramServers> FileSafetyTest::s_servers;
 
 // --- kill -9 -----------------------------------------------------------------------------------
 
-class KilledRecordingTest : public FileSafetyTest, public ::testing::WithParamInterface<const char*> {};
+class KilledRecordingTest : public FileSafetyTest,
+                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KilledRecordingTest, KeepsAllButTheLastSecondAndIsRepairedAtTheNextStart) {
     const QString path = m_out.filePath(QStringLiteral("killed.%1").arg(GetParam()));
@@ -187,12 +110,14 @@ TEST_P(KilledRecordingTest, KeepsAllButTheLastSecondAndIsRepairedAtTheNextStart)
     EXPECT_EQ(movie.audioCodec, "aac");
     if (QString::fromLatin1(GetParam()) == "mp4") {
         const QStringList boxes = boxes_of(path);
-        EXPECT_TRUE(boxes.contains("moov") && !boxes.contains("moof")) << boxes.join(' ').toStdString();
+        EXPECT_TRUE(boxes.contains("moov") && !boxes.contains("moof"))
+            << boxes.join(' ').toStdString();
     }
     const double lost = recordedSeconds - movie.seconds;
-    std::printf("%s: killed after %.2f s; the file held %.2f s as left, %.2f s repaired: %.2f s "
-                "lost\n",
-                GetParam(), recordedSeconds, left, movie.seconds, lost);
+    std::printf(
+        "%s: killed after %.2f s; the file held %.2f s as left, %.2f s repaired: %.2f s "
+        "lost\n",
+        GetParam(), recordedSeconds, left, movie.seconds, lost);
     EXPECT_LE(lost, 1.5);
     EXPECT_GT(left, 0.0);
     // Nothing is left to repair.
@@ -212,8 +137,8 @@ TEST_F(FileSafetyTest, TheNextStartRepairsAKilledRecordingAndSaysSo) {
         run.wait(10000);
     }
     ASSERT_TRUE(boxes_of(killed).contains("moof"));
-    const ProgramRun next = ProgramRun::of(record(2, m_out.filePath("second.mp4")), on_display(),
-                                           kRunLimitMs);
+    const ProgramRun next =
+        ProgramRun::of(record(2, m_out.filePath("second.mp4")), on_display(), kRunLimitMs);
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
     EXPECT_TRUE(next.err.contains(killed)) << next.err.toStdString();
     EXPECT_FALSE(boxes_of(killed).contains("moof")) << boxes_of(killed).join(' ').toStdString();
@@ -263,10 +188,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecordingTest,
 // --- a lost X server ---------------------------------------------------------------------------
 
 TEST_F(FileSafetyTest, ALostDisplayFinishesTheFileAndEndsWithStatus4) {
-    auto display = std::make_unique<DisplayServer>();
-    ASSERT_TRUE(display->running());
+    auto display = std::make_unique<XvfbServer>();
+    ASSERT_TRUE(display->started());
     const QString path = m_out.filePath("lost-display.mp4");
-    RunningProgram run(record(60, path), environment(display->display(), *s_sound));
+    RunningProgram run(record(60, path),
+                       ProgramRun::on_x(QString::fromStdString(display->display()),
+                                        s_servers->sound.environment()));
     ASSERT_TRUE(run.wait_for_file(path)) << run.err().toStdString();
     QElapsedTimer clock;
     clock.start();
@@ -310,8 +237,8 @@ TEST_F(FileSafetyTest, ADiskTooSmallForAMinuteIsRefusedBeforeTheStart) {
     SmallDisk disk("700k");
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    const ProgramRun run = ProgramRun::of(record(5, disk.path("small.mp4")), on_display(),
-                                          kRunLimitMs);
+    const ProgramRun run =
+        ProgramRun::of(record(5, disk.path("small.mp4")), on_display(), kRunLimitMs);
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("not enough disk space")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(disk.root())) << run.err.toStdString();
@@ -350,11 +277,11 @@ TEST_F(FileSafetyTest, ADiskFillingUpStopsTheRecordingWithItsFileFinished) {
 
 TEST_F(FileSafetyTest, ABurstyMicrophoneNeverGivesASavedShortFile) {
     // The sine source delivers its sound in bursts; the microphone is on.
-    SoundServer bursty(QStringList{});
+    PulseServer bursty(PulseServer::sine(48000, 440));
     ASSERT_TRUE(bursty.running());
     const QString path = m_out.filePath("bursty.mp4");
-    const ProgramRun run = ProgramRun::of(record(8, path),
-                                          environment(s_display->display(), bursty), kRunLimitMs);
+    const ProgramRun run =
+        ProgramRun::of(record(8, path), s_servers->environment(bursty), kRunLimitMs);
     ASSERT_TRUE(run.finished) << "hung";
     const double held = MovieFile::read(path).seconds;
     std::printf("bursty microphone: exit %d, the file holds %.2f s of 8\n", run.exitCode, held);

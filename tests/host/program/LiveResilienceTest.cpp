@@ -19,11 +19,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "DisplayServer.h"
 #include "MovieFile.h"
 #include "ProgramRun.h"
-#include "gui_e2e/RtmpServer.h"
-#include "gui_e2e/SoundServer.h"
+#include "ProgramServers.h"
+#include "RtmpServer.h"
+#include "RunningProgram.h"
 
 namespace {
 
@@ -62,8 +62,9 @@ QList<MovieFile> held(const RtmpServer& server, const QString& name) {
     QList<MovieFile> movies;
     for (const QString& file : files)
         movies << MovieFile::read(file);
-    std::sort(movies.begin(), movies.end(),
-              [](const MovieFile& a, const MovieFile& b) { return a.startSeconds < b.startSeconds; });
+    std::sort(movies.begin(), movies.end(), [](const MovieFile& a, const MovieFile& b) {
+        return a.startSeconds < b.startSeconds;
+    });
     return movies;
 }
 
@@ -78,88 +79,51 @@ bool wait_for_recording(const RtmpServer& server, const QString& name, QProcess&
     return false;
 }
 
-// The program run in the background, so a test can hurt the server meanwhile.
-class Running {
-public:
-    Running(const QStringList& arguments, const QProcessEnvironment& environment) {
-        m_process.setProcessEnvironment(environment);
-        m_process.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova", arguments);
-        m_process.waitForStarted(10000);
-    }
-    ~Running() {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    QProcess& process() { return m_process; }
-    ProgramRun finish() {
-        ProgramRun run;
-        run.finished = m_process.waitForFinished(kRunLimitMs);
-        if (run.finished)
-            run.exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        run.out = QString::fromUtf8(m_process.readAllStandardOutput());
-        run.err = QString::fromUtf8(m_process.readAllStandardError());
-        return run;
-    }
-
-private:
-    QProcess m_process;
-};
-
 class LiveResilienceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_display = std::make_unique<DisplayServer>();
-        s_sound = std::make_unique<SoundServer>();
+        // A steady tone into the system sound and another into the microphone.
+        s_servers = std::make_unique<ProgramServers>(
+            PulseServer::Options{48000, PulseServer::Microphone::Sink, 440, true});
     }
-    static void TearDownTestSuite() {
-        s_sound.reset();
-        s_display.reset();
-    }
+    static void TearDownTestSuite() { s_servers.reset(); }
     void SetUp() override {
-        ASSERT_TRUE(s_display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(s_sound->running()) << "PulseAudio did not start";
+        ASSERT_EQ(s_servers->failure(), QString());
         clear_logs();
     }
 
-    static QProcessEnvironment on_display(const SoundServer& sound) {
-        QProcessEnvironment environment = ProgramRun::without_display();
-        environment.insert("DISPLAY", s_display->display());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert(sound.environment());
-        return environment;
+    static QProcessEnvironment on_display(const PulseServer& sound) {
+        return s_servers->environment(sound);
     }
-    static QProcessEnvironment on_display() { return on_display(*s_sound); }
+    static QProcessEnvironment on_display() { return s_servers->environment(); }
 
     QTemporaryDir m_out;
-    static std::unique_ptr<DisplayServer> s_display;
-    static std::unique_ptr<SoundServer> s_sound;
+    static std::unique_ptr<ProgramServers> s_servers;
 };
 
-std::unique_ptr<DisplayServer> LiveResilienceTest::s_display;
-std::unique_ptr<SoundServer> LiveResilienceTest::s_sound;
+std::unique_ptr<ProgramServers> LiveResilienceTest::s_servers;
 
 // nginx's worker stops (SIGSTOP) 20 s of a 30 s stream: its socket buffers fill, the writes make
 // no progress, the program notices, reports, tries again and streams on once it is back.
 TEST_F(LiveResilienceTest, AStalledServerIsNoticedAndTheStreamGoesOnWhenItIsBack) {
     RtmpServer server;
     ASSERT_TRUE(server.running());
-    Running program({"--record", "--duration", "30", "--live", server.url(), "--key", "stall"},
-                    on_display());
+    RunningProgram program(
+        {"--record", "--duration", "30", "--live", server.url(), "--key", "stall"}, on_display());
     ASSERT_TRUE(wait_for_recording(server, "stall", program.process()));
     const qint64 worker = server.workerPid();
     ASSERT_GT(worker, 0);
     ::kill(static_cast<pid_t>(worker), SIGSTOP);
     program.process().waitForFinished(20000);
     ::kill(static_cast<pid_t>(worker), SIGCONT);
-    const ProgramRun run = program.finish();
+    const ProgramRun run = program.finish(kRunLimitMs);
     server.stop();
     ASSERT_TRUE(run.finished) << "hung";
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("connected again")) << run.err.toStdString();
     const QString log = log_text();
-    EXPECT_TRUE(log.contains("直播服务器没有响应") || log.contains("直播连接中断")) << "not noticed";
+    EXPECT_TRUE(log.contains("直播服务器没有响应") || log.contains("直播连接中断"))
+        << "not noticed";
     EXPECT_TRUE(log.contains("直播已重新连接"));
 
     const QList<MovieFile> pieces = held(server, "stall");
@@ -184,15 +148,15 @@ TEST_F(LiveResilienceTest, AFileBesideTheStreamIsWholeWhenTheServerCrashesAndCom
     RtmpServer server;
     ASSERT_TRUE(server.running());
     const QString path = m_out.filePath("beside.mp4");
-    Running program({"--record", "--duration", "20", "--output", path, "--live", server.url(),
-                     "--key", "beside"},
-                    on_display());
+    RunningProgram program({"--record", "--duration", "20", "--output", path, "--live",
+                            server.url(), "--key", "beside"},
+                           on_display());
     ASSERT_TRUE(wait_for_recording(server, "beside", program.process()));
     program.process().waitForFinished(3000);
     server.kill_hard();
     program.process().waitForFinished(5000);
     ASSERT_TRUE(server.start());
-    const ProgramRun run = program.finish();
+    const ProgramRun run = program.finish(kRunLimitMs);
     server.stop();
     ASSERT_TRUE(run.finished) << "hung";
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -211,8 +175,7 @@ TEST_F(LiveResilienceTest, AFileBesideTheStreamIsWholeWhenTheServerCrashesAndCom
     EXPECT_GE(file.seconds, pieces.last().seconds - 0.5) << "the file stopped with the server";
     EXPECT_GT(file.seconds, 10.0) << "a recording of 20 s";
     std::printf("crash: file %.2f s (%.1f dB); the server holds %.1f .. %.1f s after the restart\n",
-                file.seconds, file.meanVolumeDb, pieces.last().startSeconds,
-                pieces.last().seconds);
+                file.seconds, file.meanVolumeDb, pieces.last().startSeconds, pieces.last().seconds);
 }
 
 // A listener that accepts the connection and never says a word: nothing was ever streamed, so
@@ -222,9 +185,9 @@ TEST_F(LiveResilienceTest, AServerThatNeverAnswersMeansTheRecordingDidNotStart) 
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const QString url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(silent.serverPort());
     for (const char* seconds : {"3", "13"}) {
-        const ProgramRun run = ProgramRun::of(
-            {"--record", "--duration", seconds, "--live", url, "--key", "quiet"}, on_display(),
-            kRunLimitMs);
+        const ProgramRun run =
+            ProgramRun::of({"--record", "--duration", seconds, "--live", url, "--key", "quiet"},
+                           on_display(), kRunLimitMs);
         ASSERT_TRUE(run.finished) << "hung";
         EXPECT_EQ(run.exitCode, 3) << seconds << " s: " << run.err.toStdString();
         EXPECT_FALSE(run.out.contains("streamed:")) << run.out.toStdString();
@@ -237,9 +200,9 @@ TEST_F(LiveResilienceTest, ARefusedPublishIsReportedAsRefused) {
     ASSERT_TRUE(server.running());
     QString url = server.url();
     url.replace("/live", "/nosuchapp");
-    const ProgramRun run = ProgramRun::of(
-        {"--record", "--duration", "3", "--live", url, "--key", "refused"}, on_display(),
-        kRunLimitMs);
+    const ProgramRun run =
+        ProgramRun::of({"--record", "--duration", "3", "--live", url, "--key", "refused"},
+                       on_display(), kRunLimitMs);
     ASSERT_TRUE(run.finished) << "hung";
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("拒绝")) << run.err.toStdString();
@@ -256,9 +219,9 @@ TEST_F(LiveResilienceTest, TheStreamKeyNeverShows) {
     const QString key = QStringLiteral("K3Y-S3CRET-7");
     for (const QString& url : {bare, server.url()}) {
         clear_logs();
-        const ProgramRun run = ProgramRun::of(
-            {"--record", "--duration", "2", "--live", url, "--key", key}, on_display(),
-            kRunLimitMs);
+        const ProgramRun run =
+            ProgramRun::of({"--record", "--duration", "2", "--live", url, "--key", key},
+                           on_display(), kRunLimitMs);
         ASSERT_TRUE(run.finished) << "hung";
         EXPECT_FALSE(run.out.contains(key)) << run.out.toStdString();
         EXPECT_FALSE(run.err.contains(key)) << run.err.toStdString();
@@ -280,7 +243,7 @@ class SinkRateTest : public LiveResilienceTest, public ::testing::WithParamInter
 // keep a rate the encoder cannot take.
 TEST_P(SinkRateTest, TheSystemSoundIsRecorded) {
     const RateCase& row = GetParam();
-    SoundServer sound(row.sinkRate);
+    PulseServer sound(PulseServer::Options{row.sinkRate, PulseServer::Microphone::Sink, 440, true});
     ASSERT_TRUE(sound.running());
     {
         QSettings settings(settings_file(), QSettings::IniFormat);
@@ -290,16 +253,16 @@ TEST_P(SinkRateTest, TheSystemSoundIsRecorded) {
             settings.remove("SYS_HOOK_FREQ");
     }
     const QString path = m_out.filePath(QStringLiteral("%1.mp4").arg(row.name));
-    const ProgramRun run =
-        ProgramRun::of({"--record", "--duration", "3", "--output", path}, on_display(sound),
-                       kRunLimitMs);
+    const ProgramRun run = ProgramRun::of({"--record", "--duration", "3", "--output", path},
+                                          on_display(sound), kRunLimitMs);
     ASSERT_TRUE(run.finished) << "hung";
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const MovieFile movie = MovieFile::read(path, true);
     EXPECT_EQ(movie.audioCodec, "aac");
     EXPECT_GT(movie.seconds, 1.0);
     EXPECT_GT(movie.meanVolumeDb, -30.0) << "no sound at " << row.sinkRate;
-    const int kept = QSettings(settings_file(), QSettings::IniFormat).value("SYS_HOOK_FREQ").toInt();
+    const int kept =
+        QSettings(settings_file(), QSettings::IniFormat).value("SYS_HOOK_FREQ").toInt();
     EXPECT_TRUE(kept == 0 || (kept <= 96000 && kept >= 7350)) << kept;
     std::printf("%s: %.2f s, %.1f dB, SYS_HOOK_FREQ now %d\n", row.name, movie.seconds,
                 movie.meanVolumeDb, kept);

@@ -158,9 +158,3 @@ TEST(MainProgram, SecondInstanceIsRefusedWithExitCodeZero) {
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains("  软件正在运行中...... ")) << qPrintable(run.err);
 }
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

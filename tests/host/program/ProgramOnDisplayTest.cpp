@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "DisplayServer.h"
+#include "ProgramFiles.h"
+#include "ToolRun.h"
+#include "WaitUntil.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -29,26 +32,14 @@ bool copy_into(const QString& from, const QString& folder, const QString& name) 
     return QFile::copy(from, folder + '/' + name + ".so");
 }
 
-// Runs a command to its end and returns its standard output.
+// Runs a command to its end (bounded) and returns its standard output.
 QString run(const QString& program, const QStringList& arguments, const QString& display) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return runTool(program, arguments, display, 10000);
 }
 
+// The conditions ask other processes (xdotool, /proc): checked every 50 ms.
 bool wait_for(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return waitUntil(condition, timeoutMs, 50);
 }
 
 // One program tree, its data folders and one running Kestrova on a display. The program is
@@ -69,8 +60,9 @@ public:
         m_ok &= copy_into(fixtures + "RecordingBase.so", app + "/kestrova", "KSNetWork");
         for (const char* folder : {"data", "work", "runtime"})
             QDir(m_root.path()).mkpath(folder);
-        QFile::setPermissions(m_root.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_root.filePath("runtime"), QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
     }
 
     ~ProgramOnDisplay() {
@@ -130,17 +122,7 @@ public:
     QString work_dir() const { return m_root.filePath("work"); }
     QString ini_file() const { return m_root.filePath("data/Kestrova/Kestrova3.5.6.ini"); }
 
-    QString log_text() const {
-        QString text;
-        QDirIterator files(m_root.filePath("data"), {"*.log"}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
+    QString log_text() const { return program_log(m_root.filePath("data")); }
 
     QStringList journal() const {
         QFile file(m_root.filePath("journal.txt"));
@@ -164,10 +146,14 @@ public:
         int x = 0, y = 0, w = 0, h = 0;
         for (const QString& line : out.split('\n')) {
             const QString value = line.section('=', 1);
-            if (line.startsWith("X=")) x = value.toInt();
-            if (line.startsWith("Y=")) y = value.toInt();
-            if (line.startsWith("WIDTH=")) w = value.toInt();
-            if (line.startsWith("HEIGHT=")) h = value.toInt();
+            if (line.startsWith("X="))
+                x = value.toInt();
+            if (line.startsWith("Y="))
+                y = value.toInt();
+            if (line.startsWith("WIDTH="))
+                w = value.toInt();
+            if (line.startsWith("HEIGHT="))
+                h = value.toInt();
         }
         return QRect(x, y, w, h);
     }
@@ -212,8 +198,8 @@ protected:
                                  "ui/TZSkin.so", "ui/TZGraphicsView.so"})
             if (!QFile::exists(app_dir() + '/' + name))
                 GTEST_SKIP() << name << " is not built";
-        ASSERT_TRUE(m_x.running()) << "Xvfb did not start";
-        m_program = std::make_unique<ProgramOnDisplay>(m_x.display());
+        ASSERT_TRUE(m_x.started()) << "Xvfb did not start";
+        m_program = std::make_unique<ProgramOnDisplay>(QString::fromStdString(m_x.display()));
         ASSERT_TRUE(m_program->ready());
     }
 
@@ -222,7 +208,7 @@ protected:
         return wait_for([this] { return !m_program->window_id().isEmpty(); });
     }
 
-    DisplayServer m_x;
+    XvfbServer m_x;
     std::unique_ptr<ProgramOnDisplay> m_program;
 };
 
@@ -255,9 +241,11 @@ TEST_F(ProgramOnDisplayTest, StoredMiniModeOpensBottomRightWithItsLogLines) {
     }
     ASSERT_TRUE(start_and_wait_for_window());
 
-    EXPECT_TRUE(wait_for([this] { return m_program->window_geometry() == QRect(1160, 882, 760, 198); }))
-        << m_program->window_geometry().x() << ',' << m_program->window_geometry().y() << ' '
-        << m_program->window_geometry().width() << 'x' << m_program->window_geometry().height();
+    EXPECT_TRUE(wait_for([this] {
+        return m_program->window_geometry() == QRect(1160, 882, 760, 198);
+    })) << m_program->window_geometry().x()
+        << ',' << m_program->window_geometry().y() << ' ' << m_program->window_geometry().width()
+        << 'x' << m_program->window_geometry().height();
     const QString log = m_program->log_text();
     const int stored = log.indexOf("MiniMode is 1");
     EXPECT_NE(stored, -1) << qPrintable(log);
@@ -310,16 +298,11 @@ TEST_F(ProgramOnDisplayTest, FatalSignalLeavesACrashReport) {
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.startsWith("Kestrova crash report\nsignal: 11 (SIGSEGV)\n")) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith("Kestrova crash report\nsignal: 11 (SIGSEGV)\n"))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains("\nthread: ")) << qPrintable(text);
     EXPECT_TRUE(text.contains("\nbacktrace:\n")) << qPrintable(text);
     EXPECT_TRUE(text.contains("Kestrova")) << qPrintable(text);
     EXPECT_FALSE(text.contains("old report"));
     EXPECT_TRUE(text.endsWith("end of report\n")) << qPrintable(text);
-}
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

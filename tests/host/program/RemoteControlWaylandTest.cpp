@@ -22,7 +22,7 @@
 #include "RemoteAnswer.h"
 #include "VirtualPointer.h"
 #include "WaylandDesktop.h"
-#include "gui_e2e/WidgetProbeClient.h"
+#include "WidgetProbeClient.h"
 
 namespace {
 
@@ -125,7 +125,8 @@ TEST_F(RemoteControlWaylandTest, RemoteControlRecordsAndThePanelNamesTheCommands
     run = remote("--start-pause");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(RemoteAnswer::state(run.out).startsWith("recording ")) << qPrintable(run.out);
-    ASSERT_TRUE(waitFor([&] { return RemoteAnswer::seconds(status()) >= RemoteAnswer::seconds(paused) + 2; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return RemoteAnswer::seconds(status()) >= RemoteAnswer::seconds(paused) + 2; }));
 
     run = remote("--stop");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
@@ -308,4 +309,3 @@ TEST_F(MiniWindowDragWaylandTest, TheTitleBarMovesTheWindow) {
 }
 
 }  // namespace
-

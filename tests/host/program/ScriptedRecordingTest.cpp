@@ -16,9 +16,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "DisplayServer.h"
 #include "MovieFile.h"
 #include "ProgramRun.h"
+#include "ProgramServers.h"
+#include "RtmpServer.h"
 
 namespace {
 
@@ -26,50 +27,9 @@ namespace {
 // watchdog ends it after duration + 30 s.
 constexpr int kRunLimitMs = 120000;
 
-quint16 free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();  // closed again: nothing listens there afterwards
-}
-
 QString find_file(const QString& folder, const QString& name) {
     QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
-}
-
-// nginx-rtmp under a temporary folder, stopped in the destructor (by the PID it reported).
-class RtmpServer {
-public:
-    RtmpServer() : m_port(free_port()) {
-        QProcess start;
-        start.start(script("rtmp_start.sh"), {QString::number(m_port), m_dir.path()});
-        start.waitForFinished(30000);
-        m_pid = QString::fromUtf8(start.readAllStandardOutput()).trimmed().toLongLong();
-    }
-    ~RtmpServer() { stop(); }
-
-    bool running() const { return m_pid > 0; }
-    QString url() const { return QStringLiteral("rtmp://127.0.0.1:%1/live").arg(m_port); }
-    QString recordings() const { return m_dir.filePath("rec"); }
-    void stop() {
-        if (m_pid <= 0)
-            return;
-        QProcess::execute(script("rtmp_stop.sh"), {m_dir.path()});
-        ::kill(static_cast<pid_t>(m_pid), SIGKILL);  // in case the orderly stop did not work
-        m_pid = 0;
-    }
-
-private:
-    static QString script(const char* name) {
-        return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/" + name;
-    }
-    QTemporaryDir m_dir;
-    quint16 m_port;
-    qint64 m_pid = 0;
-};
-
-QString sound_script() {
-    return qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/tests/support/servers/pulseaudio.sh";
 }
 
 // A private PulseAudio with a microphone: with the microphone switched on and none found, the
@@ -77,50 +37,23 @@ QString sound_script() {
 class ScriptedRecordingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_display = std::make_unique<DisplayServer>();
-        s_sound = std::make_unique<QTemporaryDir>();
-        QProcess start;
         // A steady microphone: the bursty sine source starves the pacing of the recording.
-        start.start(sound_script(), {"start", s_sound->path(), "--mic-sink"});
-        start.waitForFinished(60000);
-        for (const QString& line : QString::fromUtf8(start.readAllStandardOutput()).split('\n')) {
-            const int equals = line.indexOf('=');
-            if (equals > 0)
-                s_soundEnvironment.insert(line.left(equals), line.mid(equals + 1).trimmed());
-        }
+        s_servers = std::make_unique<ProgramServers>();
     }
-    static void TearDownTestSuite() {
-        QProcess::execute(sound_script(), {"stop", s_sound->path()});
-        s_sound.reset();
-        s_display.reset();
-    }
+    static void TearDownTestSuite() { s_servers.reset(); }
+    void SetUp() override { ASSERT_EQ(s_servers->failure(), QString()); }
 
-    void SetUp() override {
-        ASSERT_TRUE(s_display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(s_soundEnvironment.contains("PULSE_SERVER")) << "PulseAudio did not start";
-    }
-
-    static QProcessEnvironment on_display() {
-        QProcessEnvironment environment = ProgramRun::without_display();
-        environment.insert("DISPLAY", s_display->display());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert(s_soundEnvironment);
-        return environment;
-    }
+    static QProcessEnvironment on_display() { return s_servers->environment(); }
     static ProgramRun record(const QStringList& options) {
         return ProgramRun::of(QStringList{"--record", "--duration", "3"} + options, on_display(),
                               kRunLimitMs);
     }
 
     QTemporaryDir m_out;
-    static std::unique_ptr<DisplayServer> s_display;
-    static std::unique_ptr<QTemporaryDir> s_sound;
-    static QProcessEnvironment s_soundEnvironment;
+    static std::unique_ptr<ProgramServers> s_servers;
 };
 
-std::unique_ptr<DisplayServer> ScriptedRecordingTest::s_display;
-std::unique_ptr<QTemporaryDir> ScriptedRecordingTest::s_sound;
-QProcessEnvironment ScriptedRecordingTest::s_soundEnvironment;
+std::unique_ptr<ProgramServers> ScriptedRecordingTest::s_servers;
 
 struct FileCase {
     const char* name;
@@ -151,9 +84,9 @@ TEST_P(FileRecordingTest, SavesAThreeSecondH264AacMovie) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, FileRecordingTest,
-    ::testing::Values(FileCase{"screen", {}, 1920, 1080},
-                      FileCase{"area", {"--area", "320,200,640,360", "--fps", "15", "--no-audio"},
-                               640, 360}),
+    ::testing::Values(
+        FileCase{"screen", {}, 1920, 1080},
+        FileCase{"area", {"--area", "320,200,640,360", "--fps", "15", "--no-audio"}, 640, 360}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QByteArray contents_of(const QString& path) {
@@ -182,9 +115,9 @@ TEST_F(ScriptedRecordingTest, LeavesTheStoredSettingsAsTheUserHadThem) {
     // Killed in the middle, with no chance to put anything back.
     QProcess killed;
     killed.setProcessEnvironment(on_display());
-    killed.start(qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova",
-                 {"--record", "--duration", "20", "--fps", "12", "--output",
-                  m_out.filePath("killed.mp4")});
+    killed.start(
+        qEnvironmentVariable("KESTROVA_APP_DIR") + "/Kestrova",
+        {"--record", "--duration", "20", "--fps", "12", "--output", m_out.filePath("killed.mp4")});
     for (int i = 0; i < 600 && QFileInfo(m_out.filePath("killed.mp4")).size() == 0; ++i)
         killed.waitForFinished(100);
     ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
@@ -196,12 +129,12 @@ TEST_F(ScriptedRecordingTest, AStopBeforeTheDurationIsAFailure) {
     // No sound server: the microphone the settings switch on is missing, and the program stops
     // the recording a few seconds in, long before the 20 asked for.
     QProcessEnvironment environment = on_display();
-    for (const QString& name : s_soundEnvironment.keys())
+    for (const QString& name : s_servers->sound.environment().keys())
         environment.remove(name);
     environment.insert("PULSE_SERVER", "unix:" + m_out.filePath("no-such-server"));
-    const ProgramRun run = ProgramRun::of(
-        {"--record", "--duration", "20", "--output", m_out.filePath("short.mp4")}, environment,
-        kRunLimitMs);
+    const ProgramRun run =
+        ProgramRun::of({"--record", "--duration", "20", "--output", m_out.filePath("short.mp4")},
+                       environment, kRunLimitMs);
     ASSERT_TRUE(run.finished) << "hung";
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("stopped after")) << run.err.toStdString();
@@ -262,7 +195,8 @@ protected:
         if (name == "output_under_proc")
             return record({"--output", "/proc/kestrova-test.mp4"});
         if (name == "refused_stream")
-            return record({"--live", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(free_port())});
+            return record(
+                {"--live", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(freeLoopbackPort())});
         if (name == "area_off_the_screen")
             return record({"--output", m_out.filePath("off.mp4"), "--area", "1600,900,640,360"});
         QProcessEnvironment environment = ProgramRun::without_display();
@@ -283,15 +217,14 @@ TEST_P(FailedRecordingTest, EndsWithAMessageAndItsStatus) {
     EXPECT_FALSE(run.out.contains("streamed:"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedRecordingTest,
-    ::testing::Values(Failure{"folder_under_a_file", 3, "plain"},
-                      Failure{"output_is_a_folder", 3, "not a regular file"},
-                      Failure{"output_under_proc", 3, "/proc"},
-                      Failure{"refused_stream", 3, "127.0.0.1:"},
-                      Failure{"area_off_the_screen", 2, "--area"},
-                      Failure{"no_display", 3, "DISPLAY"},
-                      Failure{"unreachable_display", 3, ":4093"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedRecordingTest,
+                         ::testing::Values(Failure{"folder_under_a_file", 3, "plain"},
+                                           Failure{"output_is_a_folder", 3, "not a regular file"},
+                                           Failure{"output_under_proc", 3, "/proc"},
+                                           Failure{"refused_stream", 3, "127.0.0.1:"},
+                                           Failure{"area_off_the_screen", 2, "--area"},
+                                           Failure{"no_display", 3, "DISPLAY"},
+                                           Failure{"unreachable_display", 3, ":4093"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTcpServer>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,6 +24,7 @@
 #include "PluginItem.h"
 #include "PluginMenu.h"
 #include "PluginWidget.h"
+#include "ProcessMemory.h"
 #include "PromptBox.h"
 #include "StoreTestSupport.h"
 #include "TZManager.h"
@@ -32,7 +33,6 @@
 #include "TestPluginTree.h"
 #include "TestZip.h"
 #include "UpdateWidget.h"
-#include "ProcessMemory.h"
 #include "VendorServer.h"
 
 namespace {
@@ -83,8 +83,8 @@ QString make_archive(const QTemporaryDir& dir, const QString& version) {
     const QString path = dir.filePath("PKSDemo-" + version + ".zip");
     const QByteArray library = fixture_library("RecordingPlugin");
     EXPECT_FALSE(library.isEmpty());
-    EXPECT_TRUE(write_test_zip(path, {{"PKSDemo/PKSDemo.so", library},
-                                      {"PKSDemo/version-" + version, version.toUtf8()}}));
+    EXPECT_TRUE(write_test_zip(
+        path, {{"PKSDemo/PKSDemo.so", library}, {"PKSDemo/version-" + version, version.toUtf8()}}));
     EXPECT_TRUE(sign_with_test_key(path));
     return path;
 }
@@ -137,8 +137,7 @@ TEST(StoreDownload, SignedArchiveOverHttpsDownloadsWithProgressInstallsAndLoadsA
     ASSERT_TRUE(store.http);
     ASSERT_TRUE(store.key);
     ASSERT_TRUE(server.base_url().startsWith("https://"));
-    QVariantMap entry =
-        offer("PKSDemo", "1.0", server.base_url() + "/plugins/PKSDemo.zip").toMap();
+    QVariantMap entry = offer("PKSDemo", "1.0", server.base_url() + "/plugins/PKSDemo.zip").toMap();
     entry.insert("archive_sha256", sha256_of(archive).toUpper());  // the case does not matter
     PluginWidget* widget = store.open_store({entry});
     PluginItem* item = widget->item("PKSDemo");
@@ -149,12 +148,13 @@ TEST(StoreDownload, SignedArchiveOverHttpsDownloadsWithProgressInstallsAndLoadsA
     QProgressBar* bar = item->progressBar();
     ASSERT_NE(bar, nullptr);
     QList<std::pair<int, int>> progress;  // value, maximum
-    QObject::connect(bar, &QProgressBar::valueChanged, bar,
-                     [&progress, bar](int value) { progress << std::pair{value, bar->maximum()}; });
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&progress, bar](int value) {
+        progress << std::pair{value, bar->maximum()};
+    });
     EXPECT_EQ(state_of(item), QStringList{"progress"});
     EXPECT_FALSE(PluginItem::installAllowed());
 
-    ASSERT_TRUE(wait_until([&] { return state_of(item) == QStringList{"安装成功，重启生效"}; }));
+    ASSERT_TRUE(waitUntil([&] { return state_of(item) == QStringList{"安装成功，重启生效"}; }));
     EXPECT_TRUE(PluginItem::installAllowed());
     const int size = static_cast<int>(QFileInfo(archive).size());
     ASSERT_FALSE(progress.isEmpty());
@@ -164,9 +164,9 @@ TEST(StoreDownload, SignedArchiveOverHttpsDownloadsWithProgressInstallsAndLoadsA
     EXPECT_TRUE(QFile::exists(plugins + "/PKSDemo/version-1.0"));
     EXPECT_EQ(server.records_for("/plugins/PKSDemo.zip.sig").size(), 1);
     // The archive was kept in the temporary plug-in folder under its own name.
-    EXPECT_EQ(item->localPath(),
-              QString::fromStdString(store.host.main->m_common->getAppPluginTmpPath()) +
-                  "/PKSDemo.zip");
+    EXPECT_EQ(
+        item->localPath(),
+        QString::fromStdString(store.host.main->m_common->getAppPluginTmpPath()) + "/PKSDemo.zip");
     EXPECT_TRUE(QFile::exists(item->localPath()));
     for (const QString& entry : tree_of(plugins))
         EXPECT_FALSE(entry.startsWith('.')) << entry.toStdString();
@@ -189,12 +189,12 @@ TEST(StoreDownload, InstalledPluginUpdateIsStagedAndSwappedInAtTheNextStart) {
     TestPluginTree tree;
     g_tree = &tree;
     StoreHost store(tree, install_demo);
-    PluginWidget* widget = store.open_store(
-        {offer("PKSDemo", "1.1", server.base_url() + "/plugins/PKSDemo.zip")});
+    PluginWidget* widget =
+        store.open_store({offer("PKSDemo", "1.1", server.base_url() + "/plugins/PKSDemo.zip")});
     PluginItem* item = widget->item("PKSDemo");
     EXPECT_EQ(state_of(item), QStringList{"立即更新"});
     ASSERT_TRUE(click_state_button(item));
-    ASSERT_TRUE(wait_until([&] { return state_of(item) == QStringList{"安装成功，重启生效"}; }));
+    ASSERT_TRUE(waitUntil([&] { return state_of(item) == QStringList{"安装成功，重启生效"}; }));
 
     // The loaded library is not written over; its new version waits beside it.
     const QString plugins = plugin_folder(store.host.main);
@@ -227,27 +227,29 @@ TEST(StoreDownload, FailuresShowTheFailureLabelAndTheProgramGoesOn) {
     ASSERT_TRUE(sign_with_test_key(notZip.fileName()));
     serve(server, "notzip.zip", notZip.fileName());
     QFile evil(dir.filePath("evil.zip"));
-    ASSERT_TRUE(write_test_zip(evil.fileName(), {{"PKSEvil/PKSEvil.so", "x"}, {"../../../escaped", "x"}}));
+    ASSERT_TRUE(
+        write_test_zip(evil.fileName(), {{"PKSEvil/PKSEvil.so", "x"}, {"../../../escaped", "x"}}));
     ASSERT_TRUE(sign_with_test_key(evil.fileName()));
     serve(server, "evil.zip", evil.fileName());
 
     TestPluginTree tree;
     StoreHost store(tree);
     const QString down = QStringLiteral("http://127.0.0.1:%1/plugins/down.zip").arg(closed_port());
-    PluginWidget* widget = store.open_store(
-        {offer("PKSDown", "1.0", down),
-         offer("PKSBroken", "1.0", server.base_url() + "/plugins/broken.zip"),
-         offer("PKSSilent", "1.0", server.base_url() + "/plugins/silent.zip"),
-         offer("PKSNotZip", "1.0", server.base_url() + "/plugins/notzip.zip"),
-         offer("PKSEvil", "1.0", server.base_url() + "/plugins/evil.zip")});
+    PluginWidget* widget =
+        store.open_store({offer("PKSDown", "1.0", down),
+                          offer("PKSBroken", "1.0", server.base_url() + "/plugins/broken.zip"),
+                          offer("PKSSilent", "1.0", server.base_url() + "/plugins/silent.zip"),
+                          offer("PKSNotZip", "1.0", server.base_url() + "/plugins/notzip.zip"),
+                          offer("PKSEvil", "1.0", server.base_url() + "/plugins/evil.zip")});
     const QString plugins = plugin_folder(store.host.main);
     const QStringList before = tree_of(plugins);
 
     QList<PromptBox::Request> prompts;
-    const PromptBox::Presenter old = PromptBox::set_presenter([&prompts](const PromptBox::Request& r) {
-        prompts << r;
-        return true;
-    });
+    const PromptBox::Presenter old =
+        PromptBox::set_presenter([&prompts](const PromptBox::Request& r) {
+            prompts << r;
+            return true;
+        });
     for (const char* name : {"PKSSilent", "PKSDown", "PKSBroken", "PKSNotZip", "PKSEvil"}) {
         SCOPED_TRACE(name);
         PluginItem* item = widget->item(name);
@@ -269,7 +271,7 @@ TEST(StoreDownload, FailuresShowTheFailureLabelAndTheProgramGoesOn) {
             return signedBadArchive ? shown.startsWith("安装被拒绝：插件包内容不合规（")
                                     : shown == "下载插件失败 ....";
         };
-        ASSERT_TRUE(wait_until(ended, 20000)) << state_of(item).join(',').toStdString();
+        ASSERT_TRUE(waitUntil(ended, 20000)) << state_of(item).join(',').toStdString();
         EXPECT_TRUE(PluginItem::installAllowed());
         EXPECT_EQ(tree_of(plugins), before);
     }
@@ -318,24 +320,38 @@ TEST(StoreDownload, RefusedArchivesNameTheirCauseAndLeaveThePluginFolderUnchange
         QString archive;  // served as <label>.zip
         QString url;      // instead of the server's address
         QString sha256;
-        QString shown;    // after "安装被拒绝："
-        QString logged;   // after "plug-in install refused: "
+        QString shown;   // after "安装被拒绝："
+        QString logged;  // after "plug-in install refused: "
     };
     const QList<Case> cases = {
         {"damaged", tampered, {}, {}, "已损坏", "damaged"},
         {"unsigned", unsignedArchive, {}, {}, "未签名", "not signed"},
         {"unknown", unknown, {}, {}, "签名密钥未知", "signed by an unknown key"},
         {"checksum", good, {}, QString(64, 'a'), "SHA-256 校验和不符", "SHA-256 mismatch"},
-        {"plainhttp", good, "http://plugins.kestrova.invalid/plugins/PKSDemo.zip", {},
-         "地址不安全（只允许 https://）", "insecure address"},
-        {"otherfolder", signed_zip("o.zip", {{"PKSDemo/PKSDemo.so", library}, {"PKSOther/x", "x"}}),
-         {}, {}, "插件包内容不合规（foreign top-level entry: PKSOther beside PKSDemo）",
+        {"plainhttp",
+         good,
+         "http://plugins.kestrova.invalid/plugins/PKSDemo.zip",
+         {},
+         "地址不安全（只允许 https://）",
+         "insecure address"},
+        {"otherfolder",
+         signed_zip("o.zip", {{"PKSDemo/PKSDemo.so", library}, {"PKSOther/x", "x"}}),
+         {},
+         {},
+         "插件包内容不合规（foreign top-level entry: PKSOther beside PKSDemo）",
          "unzip failed"},
-        {"otherplugin", signed_zip("p.zip", {{"PKSOther/PKSOther.so", library}}), {}, {},
+        {"otherplugin",
+         signed_zip("p.zip", {{"PKSOther/PKSOther.so", library}}),
+         {},
+         {},
          "插件包内容不合规（foreign top-level entry: PKSOther (the plug-in's folder is PKSDemo)）",
          "unzip failed"},
-        {"topfile", signed_zip("t.zip", {{"PKSDemo/PKSDemo.so", library}, {"PKSText.so", "x"}}),
-         {}, {}, "插件包内容不合规（foreign top-level entry: file PKSText.so）", "unzip failed"},
+        {"topfile",
+         signed_zip("t.zip", {{"PKSDemo/PKSDemo.so", library}, {"PKSText.so", "x"}}),
+         {},
+         {},
+         "插件包内容不合规（foreign top-level entry: file PKSText.so）",
+         "unzip failed"},
     };
 
     TestPluginTree tree;
@@ -367,8 +383,8 @@ TEST(StoreDownload, RefusedArchivesNameTheirCauseAndLeaveThePluginFolderUnchange
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(click_state_button(item));
         const QString wanted = "安装被拒绝：" + c.shown;
-        ASSERT_TRUE(wait_until([&] { return state_of(item).join(',').startsWith("安装被拒绝"); },
-                               20000))
+        ASSERT_TRUE(
+            waitUntil([&] { return state_of(item).join(',').startsWith("安装被拒绝"); }, 20000))
             << state_of(item).join(',').toStdString();
         EXPECT_EQ(state_of(item).join(','), wanted);
         EXPECT_EQ(Journal::entries().filter("log plug-in install refused: " + c.logged).size(), 1)
@@ -393,9 +409,9 @@ TEST(StoreDownload, HugeAndTricklingBodiesEndWithTheirCauseAndMemoryStaysFlat) {
 
     TestPluginTree tree;
     StoreHost store(tree);
-    PluginWidget* widget = store.open_store(
-        {offer("PKSHuge", "1.0", server.base_url() + "/plugins/huge.zip"),
-         offer("PKSTrickle", "1.0", server.base_url() + "/plugins/trickle.zip")});
+    PluginWidget* widget =
+        store.open_store({offer("PKSHuge", "1.0", server.base_url() + "/plugins/huge.zip"),
+                          offer("PKSTrickle", "1.0", server.base_url() + "/plugins/trickle.zip")});
     const QString plugins = plugin_folder(store.host.main);
     const QStringList before = tree_of(plugins);
 
@@ -404,7 +420,7 @@ TEST(StoreDownload, HugeAndTricklingBodiesEndWithTheirCauseAndMemoryStaysFlat) {
     qint64 peak = rssBefore;
     PluginItem* huge = widget->item("PKSHuge");
     ASSERT_TRUE(click_state_button(huge));
-    ASSERT_TRUE(wait_until(
+    ASSERT_TRUE(waitUntil(
         [&] {
             peak = qMax(peak, resident_bytes());
             return state_of(huge).join(',').startsWith("安装被拒绝");
@@ -412,24 +428,24 @@ TEST(StoreDownload, HugeAndTricklingBodiesEndWithTheirCauseAndMemoryStaysFlat) {
         240000));
     EXPECT_EQ(state_of(huge), QStringList{"安装被拒绝：文件过大"});
     EXPECT_EQ(Journal::entries().filter("log plug-in install refused: too large").size(), 1);
-    std::printf("store download of a 1.5 GB body (cap 256 MiB): resident %lld MB before, peak "
-                "%lld MB, growth %lld KB\n",
-                static_cast<long long>(rssBefore >> 20), static_cast<long long>(peak >> 20),
-                static_cast<long long>((peak - rssBefore) >> 10));
+    std::printf(
+        "store download of a 1.5 GB body (cap 256 MiB): resident %lld MB before, peak "
+        "%lld MB, growth %lld KB\n",
+        static_cast<long long>(rssBefore >> 20), static_cast<long long>(peak >> 20),
+        static_cast<long long>((peak - rssBefore) >> 10));
     EXPECT_LT(peak - rssBefore, 20LL * 1024 * 1024);
 
     Journal::clear();
     PluginItem* trickle = widget->item("PKSTrickle");
     ASSERT_TRUE(click_state_button(trickle));
-    ASSERT_TRUE(wait_until([&] { return state_of(trickle) == QStringList{"下载插件失败 ...."}; },
-                           30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return state_of(trickle) == QStringList{"下载插件失败 ...."}; }, 30000))
         << state_of(trickle).join(',').toStdString();
     EXPECT_EQ(Journal::entries().filter("log download too slow").size(), 1)
         << Journal::entries().join('\n').toStdString();
     EXPECT_TRUE(PluginItem::installAllowed());
     EXPECT_EQ(tree_of(plugins), before);
 }
-
 
 // The new-version dialog downloads the announced package over HTTPS with its signature: an
 // unsigned one starts nothing and says why; a signed one reaches the upgrader as its third
@@ -463,7 +479,7 @@ TEST(StoreDownload, UpgradeStartsOnlyWithASignedPackage) {
 
     Journal::clear();
     update->click();
-    ASSERT_TRUE(wait_until([&] { return dialog->stateText().startsWith("升级被拒绝"); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return dialog->stateText().startsWith("升级被拒绝"); }, 20000))
         << qPrintable(dialog->stateText());
     EXPECT_EQ(dialog->stateText(), "升级被拒绝：未签名");
     EXPECT_EQ(Journal::entries().filter("log upgrade refused: not signed").size(), 1);
@@ -473,7 +489,7 @@ TEST(StoreDownload, UpgradeStartsOnlyWithASignedPackage) {
     common->setGlobalVar("DOWNLOAD_URL", tls.server.base_url() + "/release/Kestrova-3.5.7.tar");
     update->click();
     EXPECT_EQ(run_until_exit(), 0);
-    ASSERT_TRUE(wait_until([&] { return QFileInfo::exists(seen); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(seen); }));
     QFile arguments(seen);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     const QStringList given = QString::fromUtf8(arguments.readAll()).split('\n');

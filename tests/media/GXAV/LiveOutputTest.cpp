@@ -48,16 +48,15 @@ std::vector<const AVCodecParameters*> videoAndAudio(AVCodecParameters* video,
 // A server that is down from the start, beside a file: the output tries again (1 s, 2 s ...),
 // put() never waits while it does, and finish() ends it promptly with the stream given up.
 TEST(LiveOutput, AServerThatIsDownIsTriedAgainWithoutHoldingTheEncoder) {
-    const int port = e2e::freeLoopbackPort();  // nothing listens there
+    const int port = freeLoopbackPort();  // nothing listens there
     ASSERT_NE(port, 0);
     AVCodecParameters* video = avcodec_parameters_alloc();
     AVCodecParameters* audio = avcodec_parameters_alloc();
     Events events;
     {
         GX::GX_LiveOutput output(
-            "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key",
-            videoAndAudio(video, audio), 60,
-            [&](GX::GX_LiveEvent e, int v) { events.add(e, v); }, nullptr);
+            "rtmp://127.0.0.1:" + std::to_string(port) + "/live/key", videoAndAudio(video, audio),
+            60, [&](GX::GX_LiveEvent e, int v) { events.add(e, v); }, nullptr);
         ASSERT_EQ(output.start(), 0);
 
         // The encoder's packets keep coming for 3.5 s; no put may wait for the network.

@@ -39,7 +39,7 @@ protected:
         for (int i = 0; i < kPublishedCount; ++i)
             EXPECT_TRUE(global(kPublishedNames[i]).isNull()) << kPublishedNames[i];
         EXPECT_FALSE(m_config->contains("Help/TanPinString"));
-        EXPECT_TRUE(m_host.sent().isEmpty());
+        EXPECT_TRUE(m_host.messages().isEmpty());
     }
 };
 

@@ -40,7 +40,7 @@ TEST_F(NetWorkTest, VersionCheckPublishesAndRemindsPerVersionAndRemindFlag) {
             m_common->setGlobalVar(kPublishedNames[i], QVariant());
         if (c.remindOff != nullptr)
             m_config->write("UPDATEWIDGET/cb_remind", QString::fromLatin1(c.remindOff));
-        const int sentBefore = int(m_host.sent().size());
+        const int sentBefore = int(m_host.messages().size());
         const int diffsBefore = int(m_server.records_for("getVersionDiff").size());
         m_server.answer(QStringLiteral("getProductInfo"), productInfo(c.server));
 
@@ -63,7 +63,7 @@ TEST_F(NetWorkTest, VersionCheckPublishesAndRemindsPerVersionAndRemindFlag) {
                 EXPECT_TRUE(global(kPublishedNames[i]).isNull()) << kPublishedNames[i];
             EXPECT_EQ(diffs.size(), diffsBefore);
         }
-        const QStringList sent = m_host.sent().mid(sentBefore);
+        const QStringList sent = m_host.messages().mid(sentBefore);
         EXPECT_EQ(sent, c.remind ? QStringList{QStringLiteral("TZMain FIND_NEW_VERSION")}
                                  : QStringList());
     }

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "DisplayServer.h"
 #include "Goertzel.h"
 #include "MovieFile.h"
 #include "ProgramRun.h"
 #include "PulseServer.h"
 #include "TonePlayer.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -69,17 +69,18 @@ class BurstyMicrophoneRecordTest : public ::testing::TestWithParam<RecordCase> {
 
 TEST_P(BurstyMicrophoneRecordTest, HoldsItsDurationWithBothSourcesInEverySecond) {
     const RecordCase& row = GetParam();
-    DisplayServer display;
-    ASSERT_TRUE(display.running()) << "Xvfb did not start";
-    PulseServer sound(kSinkRate, kMicHz, row.micRate);
+    XvfbServer display;
+    ASSERT_TRUE(display.started()) << "Xvfb did not start";
+    PulseServer sound(PulseServer::sine(kSinkRate, kMicHz, row.micRate));
     ASSERT_TRUE(sound.running()) << sound.error().toStdString();
+    sound.exportEnvironment();
     TonePlayer system(QStringLiteral("rec"), kSinkRate, kSystemHz, 0.3);
     ASSERT_TRUE(system.started());
 
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("bursty.mp4"));
     QProcessEnvironment environment = ProgramRun::without_display();
-    environment.insert("DISPLAY", display.display());
+    environment.insert("DISPLAY", QString::fromStdString(display.display()));
     environment.insert("QT_QPA_PLATFORM", "xcb");
     const ProgramRun run = ProgramRun::of(
         {"--record", "--duration", QString::number(row.seconds), "--output", path, "--area",

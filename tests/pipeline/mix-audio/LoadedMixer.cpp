@@ -1,13 +1,13 @@
 #include "LoadedMixer.h"
 
-#include <dlfcn.h>
-
 #include <QMutexLocker>
 #include <QTimer>
 #include <QVariant>
 
 #include "ICommon.h"
 #include "IConfig.h"
+#include "PluginFile.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -17,18 +17,12 @@ const int kRecordBoundMs = 60000;
 }  // namespace
 
 LoadedMixer::LoadedMixer() : m_mixer(nullptr), m_wanted(0), m_loop(nullptr) {
-    const QByteArray path = qgetenv("KESTROVA_APP_DIR") + "/kestrova/KSMixAudio.so";
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return;
-    auto factory = reinterpret_cast<GetPluginObjectFn>(dlsym(handle, "get_plugin_object"));
-    IBase* plugin = factory ? factory() : nullptr;
-    m_mixer = dynamic_cast<ICaptureBase*>(plugin);
+    m_mixer = dynamic_cast<ICaptureBase*>(loadAppPlugin(QStringLiteral("kestrova/KSMixAudio.so")));
     if (!m_mixer)
         return;
     m_mixer->m_host = &m_host;
     m_mixer->m_common = TestServices::common();
-    m_mixer->m_config = TestServices::config();
+    m_mixer->m_config = TestServices::fixtureConfig();
     m_mixer->init();
 }
 

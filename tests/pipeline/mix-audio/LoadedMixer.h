@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "BusHost.h"
 #include "ICaptureBase.h"
-#include "TestHost.h"
 
-// The real KSMixAudio.so from the runnable tree, loaded through get_plugin_object, with a test
-// host and the test services filled in, and a data callback that collects what it delivers.
+// The real KSMixAudio.so from the runnable tree, loaded through get_plugin_object, with a
+// recording bus and the test services filled in, and a data callback that collects what it
+// delivers.
 class LoadedMixer {
 public:
     LoadedMixer();
 
     ICaptureBase* mixer() const { return m_mixer; }
-    TestHost& host() { return m_host; }
+    BusHost& host() { return m_host; }
 
     // Publishes the volume control's four settings as global variables.
     void publishVoice(bool mic, bool sys, int micValue, int sysValue);
@@ -27,7 +28,7 @@ private:
     static bool onData(void* data, int len, void* self);
 
     ICaptureBase* m_mixer;
-    TestHost m_host;
+    BusHost m_host;
     QMutex m_mutex;
     std::vector<int16_t> m_samples;
     size_t m_wanted;

@@ -27,7 +27,8 @@ struct VolumeCase {
 class MixAudioE2eTest : public ::testing::TestWithParam<VolumeCase> {
 protected:
     static void SetUpTestSuite() {
-        server = new PulseServer(kRate, PulseServer::MicSink{});
+        server = new PulseServer(PulseServer::Options{kRate, PulseServer::Microphone::Sink});
+        server->exportEnvironment();
         mixer = new LoadedMixer();
     }
     static void TearDownTestSuite() {

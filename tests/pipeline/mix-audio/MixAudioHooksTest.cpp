@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "BusHost.h"
 #include "CaptureSys.h"
 #include "Goertzel.h"
 #include "ICommon.h"
 #include "IConfig.h"
 #include "MixAudio.h"
 #include "JitterBuffer.h"
-#include "TestHost.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ protected:
         }
     }
 
-    TestHost host;
+    BusHost host;
     MixAudio mix;
     Delivered delivered;
 };
@@ -380,7 +381,7 @@ public:
 // any other (192 kHz) is never stored.
 TEST_F(MixAudioHooksTest, BlocksAtAnotherRateAreResampledAndAUsableRateIsRemembered) {
     ICommon* common = TestServices::common();
-    IConfig* config = TestServices::config();
+    IConfig* config = TestServices::fixtureConfig();
     ASSERT_TRUE(common && config);
     mix.m_common = common;
     mix.m_config = config;
@@ -446,7 +447,7 @@ class MixAudioInitTest : public MixAudioHooksTest,
 
 TEST_P(MixAudioInitTest, InitPublishesTheConfiguredSystemRate) {
     ICommon* common = TestServices::common();
-    IConfig* config = TestServices::config();
+    IConfig* config = TestServices::fixtureConfig();
     ASSERT_TRUE(common && config);
     mix.m_common = common;
     mix.m_config = config;
@@ -471,11 +472,3 @@ INSTANTIATE_TEST_SUITE_P(Stored, MixAudioInitTest,
                                            RateCase{QVariant(96000), 96000}));
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // No sound server for unit tests: the silence player must cope, and no client may spawn one.
-    setenv("PULSE_SERVER", "unix:/nonexistent/kestrova-no-server", 1);
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -10,13 +10,14 @@
 #include "IConfig.h"
 #include "LoadedMixer.h"
 #include "PulseServer.h"
-#include "TestHost.h"
+#include "TestServices.h"
 
 namespace {
 
 TEST(MixAudioRateE2eTest, ServerAtAnotherRateIsResampledAndRememberedForTheNextRecording) {
-    PulseServer server(44100, 440);
+    PulseServer server(PulseServer::sine(44100, 440));
     ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
     LoadedMixer mixer;
     ASSERT_NE(mixer.mixer(), nullptr);
     ICommon* common = TestServices::common();
@@ -26,7 +27,7 @@ TEST(MixAudioRateE2eTest, ServerAtAnotherRateIsResampledAndRememberedForTheNextR
     EXPECT_FALSE(mixer.record(44100).empty());
     EXPECT_TRUE(mixer.host().sent("HOOK_FREQ_ERROR").isEmpty());
     EXPECT_EQ(common->globalVar("SYS_HOOK_FREQ").toInt(), 44100);
-    EXPECT_EQ(TestServices::config()->read("SYS_HOOK_FREQ").toInt(), 44100);
+    EXPECT_EQ(TestServices::fixtureConfig()->read("SYS_HOOK_FREQ").toInt(), 44100);
 
     mixer.host().clear();
     EXPECT_FALSE(mixer.record(44100).empty());

@@ -105,8 +105,9 @@ class SonbridgeRates : public ::testing::TestWithParam<int> {};
 
 TEST_P(SonbridgeRates, ReportsTheSinkRateAndDeliversItsTone) {
     const int rate = GetParam();
-    PulseServer server(rate, 440);
+    PulseServer server(PulseServer::sine(rate, 440));
     ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
     TonePlayer tone(QStringLiteral("rec"), rate, 1000.0);
     ASSERT_TRUE(tone.started());
 
@@ -167,8 +168,9 @@ TEST_P(SonbridgeRates, ReportsTheSinkRateAndDeliversItsTone) {
 INSTANTIATE_TEST_SUITE_P(SinkRates, SonbridgeRates, ::testing::Values(48000, 44100));
 
 TEST(SonbridgeTable, OperationsSitAtTheirPositions) {
-    PulseServer server(32000, 440);
+    PulseServer server(PulseServer::sine(32000, 440));
     ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
     Capture capture;
     ASSERT_NE(capture.audio, nullptr) << SonbridgeLastError();
     // A client compiled elsewhere calls by position: 8 = current format.
@@ -186,9 +188,3 @@ TEST(SonbridgeTable, OperationsSitAtTheirPositions) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

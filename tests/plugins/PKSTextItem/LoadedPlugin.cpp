@@ -2,6 +2,8 @@
 
 #include <QLibrary>
 
+#include "PluginFile.h"
+
 LoadedPlugin& LoadedPlugin::get() {
     static LoadedPlugin* loaded = [] {
         auto* p = new LoadedPlugin();
@@ -10,13 +12,12 @@ LoadedPlugin& LoadedPlugin::get() {
         QLibrary grips(QStringLiteral(GRIP_ITEM_BASE_SO));
         if (!grips.load())
             qWarning("cannot load the grips library: %s", qPrintable(grips.errorString()));
-        QLibrary library(QStringLiteral(PKS_TEXT_ITEM_SO));
-        auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
-        if (!factory) {
-            qWarning("cannot load the plug-in: %s", qPrintable(library.errorString()));
+        QString error;
+        p->object = loadPluginFile(QStringLiteral(PKS_TEXT_ITEM_SO), &error);
+        if (!p->object) {
+            qWarning("cannot load the plug-in: %s", qPrintable(error));
             return p;
         }
-        p->object = factory();
         p->plugin = dynamic_cast<IPlugin*>(p->object);
         p->item = dynamic_cast<IItem*>(p->object);
         for (const char* target : {"KSMixVideo", "TZGraphicsView"}) {

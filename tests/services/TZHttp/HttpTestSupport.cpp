@@ -4,17 +4,6 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 QList<ReplyReceiver::Finished> ReplyReceiver::finished() const {
     QMutexLocker lock(&m_mutex);
     return m_finished;

@@ -13,9 +13,7 @@
 
 #include "HttpManager.h"
 #include "VendorServer.h"
-
-// Runs Qt events until `done` holds; false after `ms`.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000);
+#include "WaitUntil.h"
 
 // Records what the HTTP client's queued slot calls delivered. Its slots run on its own thread;
 // the test reads the records through the accessors, which lock.

@@ -220,9 +220,3 @@ TEST_F(GripItemBaseTest, PaintKeepsThePaintersBrush) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,7 +1,6 @@
 // The real plug-in file on a private X server: the user (xdotool) widens and moves the area and
 // presses Return; the recording rectangle follows.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,9 +8,11 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include "BusHost.h"
 #include "ICommon.h"
 #include "IConfig.h"
-#include "RecordingHost.h"
+#include "PluginFile.h"
+#include "TestServices.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -33,21 +34,14 @@ QWidget* visibleSelector() {
 
 TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    const QByteArray path = qgetenv("KESTROVA_APP_DIR") + "/ui/KSAreaItem.so";
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto factory = reinterpret_cast<GetPluginObjectFn>(dlsym(handle, "get_plugin_object"));
-    ASSERT_NE(factory, nullptr);
-    IBase* item = factory();
-    ASSERT_NE(item, nullptr);
+    QString error;
+    IBase* item = loadAppPlugin(QStringLiteral("ui/KSAreaItem.so"), &error);
+    ASSERT_NE(item, nullptr) << error.toStdString();
 
-    RecordingHost host;
-    ICommon* common = FixtureServices::common();
-    IConfig* config = FixtureServices::config();
-    ASSERT_NE(common, nullptr);
-    item->m_host = &host;
-    item->m_common = common;
-    item->m_config = config;
+    BusHost host;
+    ASSERT_TRUE(TestServices::serveWithFixtures(item, &host));
+    ICommon* common = item->m_common;
+    IConfig* config = item->m_config;
     config->write("AreaItem/SelectRect", QRect(200, 200, 640, 480));
 
     item->recv_msg("SHOT_SCREEN", nullptr);
@@ -75,9 +69,8 @@ TEST(AreaDragGuiTest, DraggedAreaBecomesTheMovieRect) {
     // 700 × 480 selected: the width rounds to 704.
     EXPECT_EQ(common->globalVar("MovieRect").toRect(), QRect(220, 230, 704, 480));
     EXPECT_EQ(config->read("AreaItem/SelectRect").toRect(), QRect(220, 230, 704, 480));
-    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW null", "KSScreenItem START null",
-                                         "KSControlBar SELECT_OK null",
-                                         "TZMain SHOW_MAINWINDOW null"}));
+    EXPECT_EQ(host.lines(), QStringList({"TZMain HIDE_MAINWINDOW", "KSScreenItem START",
+                                         "KSControlBar SELECT_OK", "TZMain SHOW_MAINWINDOW"}));
     EXPECT_FALSE(selector->isVisible());
 }
 

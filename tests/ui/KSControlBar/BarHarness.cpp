@@ -14,16 +14,10 @@
 #include "IConfig.h"
 #include "ILog.h"
 #include "Journal.h"
+#include "PluginFile.h"
+#include "TestServices.h"
 
 namespace {
-
-// The fixture services are loaded once per process and shared by every harness.
-IBase* fixture(const char* name) {
-    QLibrary library(QStringLiteral(KESTROVA_FIXTURE_DIR "/") + QString::fromLatin1(name));
-    auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
-    EXPECT_NE(factory, nullptr) << name << ": " << qPrintable(library.errorString());
-    return factory ? factory() : nullptr;
-}
 
 const char* const kNames[] = {"SettingWidget/delay", "SettingWidget/isTimer",
                               "SettingWidget/timerCount", "SettingWidget/dir",
@@ -33,18 +27,10 @@ const char* const kNames[] = {"SettingWidget/delay", "SettingWidget/isTimer",
 
 }  // namespace
 
-bool wait_for(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 BarHarness::BarHarness() : bar(nullptr), common(nullptr), config(nullptr), log(nullptr) {
-    common = dynamic_cast<ICommon*>(fixture("FakeCommon.so"));
-    config = dynamic_cast<IConfig*>(fixture("FakeConfig.so"));
-    auto* logs = dynamic_cast<ILogManager*>(fixture("FakeLog.so"));
+    common = TestServices::fixtureCommon();
+    config = TestServices::fixtureConfig();
+    auto* logs = dynamic_cast<ILogManager*>(loadFixturePlugin(QStringLiteral("FakeLog.so")));
     log = logs ? logs->registerLogModule("Kestrova") : nullptr;
     for (const char* name : kNames) {
         common->setGlobalVar(name, QVariant());
@@ -59,12 +45,13 @@ BarHarness::BarHarness() : bar(nullptr), common(nullptr), config(nullptr), log(n
         boxes << title + QLatin1Char('|') + text;
     });
 
+    bus.setDefaultAnswer(1);  // every other plug-in agrees
     bar = new ControlBar();
     bar->m_host = &bus;
     bar->m_common = common;
     bar->m_config = config;
     bar->m_log = log;
-    bus.set_handler([this](const QString& target, const QString& msg, void* payload) {
+    bus.setRouter([this](const QString& target, const QString& msg, void* payload) {
         if (target == QLatin1String("KSControlBar"))
             return bar->recv_msg(msg.toUtf8().constData(), payload);
         if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA")) {
@@ -84,7 +71,7 @@ BarHarness::~BarHarness() {
 
 void BarHarness::init() {
     bar->init();
-    EXPECT_TRUE(wait_for([this] { return !bus.sent_matching("KSScreenItem START").isEmpty(); }));
+    EXPECT_TRUE(waitUntil([this] { return !bus.linesStartingWith("KSScreenItem START").isEmpty(); }));
     bus.clear();
 }
 
@@ -119,7 +106,7 @@ QCheckBox* BarHarness::check(const char* name) const {
 }
 
 QString BarHarness::state_text() const {
-    const QStringList states = bus.sent_matching(QStringLiteral("KSStateBar UPDATE_STATE "));
+    const QStringList states = bus.linesStartingWith(QStringLiteral("KSStateBar UPDATE_STATE "));
     if (states.isEmpty())
         return QString();
     return states.last().mid(QStringLiteral("KSStateBar UPDATE_STATE ").size());

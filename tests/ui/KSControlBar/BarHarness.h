@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "NoticeBox.h"
-#include "TestBus.h"
+#include "WaitUntil.h"
+#include "BusHost.h"
 
 class ControlBar;
 class ICommon;
@@ -14,7 +15,7 @@ class ILog;
 class QCheckBox;
 class QToolButton;
 
-// One control bar wired to a TestBus and to the fixture services (global variables,
+// One control bar wired to a BusHost and to the fixture services (global variables,
 // configuration, log lines in the Journal). The bus answers the bar's own messages with the bar
 // and plays the settings panel: on its "READY_DATA" it publishes `settings` (a null value means
 // "not set"). Boxes are recorded in `boxes` as "<title>|<text>".
@@ -40,7 +41,7 @@ public:
     // Log lines written through the fixture sink ("log_l ERROR|fn|text", "log text").
     static QStringList log_lines();
 
-    TestBus bus;
+    BusHost bus;
     ControlBar* bar;
     ICommon* common;
     IConfig* config;
@@ -52,5 +53,3 @@ private:
     NoticeBox::Presenter m_oldPresenter;
 };
 
-// Runs the event loop until the condition holds or ten seconds pass; returns the condition.
-bool wait_for(const std::function<bool()>& condition, int timeoutMs = 10000);

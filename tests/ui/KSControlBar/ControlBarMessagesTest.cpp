@@ -23,7 +23,7 @@ TEST(ControlBarMessages, StartAndStopSendTheirMessagesInOrder) {
     BarHarness h;
     h.init();
     h.start(0);
-    EXPECT_EQ(h.bus.sent(), (QStringList{
+    EXPECT_EQ(h.bus.lines(), (QStringList{
                                 QStringLiteral("KSControlBar READY_DATA"),
                                 QStringLiteral("KSSettingWidget READY_DATA"),
                                 QStringLiteral("KSVoiceControl READY_DATA"),
@@ -38,7 +38,7 @@ TEST(ControlBarMessages, StartAndStopSendTheirMessagesInOrder) {
 
     h.bus.clear();
     h.button("tb_stop")->click();
-    EXPECT_EQ(h.bus.sent(), (QStringList{
+    EXPECT_EQ(h.bus.lines(), (QStringList{
                                 QStringLiteral("KSEncode STOP"),
                                 QStringLiteral("KSSettingWidget UPDATE_FILE_NAME"),
                                 QStringLiteral("KSStateBar UPDATE_STATE 文件已保存到/rec目录"),
@@ -56,12 +56,12 @@ TEST(ControlBarMessages, StopFromAWorkerThreadRunsOnTheGuiThread) {
     worker.join();
     EXPECT_EQ(answer, 1);
     // Nothing ran on the worker: the stop waits for the GUI thread's event loop.
-    EXPECT_TRUE(h.bus.sent().isEmpty()) << qPrintable(h.bus.sent().join(','));
+    EXPECT_TRUE(h.bus.lines().isEmpty()) << qPrintable(h.bus.lines().join(','));
     EXPECT_EQ(h.bar->state(), ControlBar::Recording);
 
     h.process_events();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode STOP")).size(), 1);
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode STOP")).size(), 1);
     for (QThread* thread : h.bus.threads())
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
@@ -73,14 +73,14 @@ TEST(ControlBarMessages, StopOnTheGuiThreadIsDoneWhenTheMessageReturns) {
     h.start(0);
     h.bar->recv_msg("STOP", nullptr);
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode STOP")).size(), 1);
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode STOP")).size(), 1);
 }
 
 TEST(ControlBarMessages, InitHandsOverTheTrayAndChoosesTheFullScreen) {
     BarHarness h;
     h.common->setGlobalVar("FAKE_SCREEN_RECT", QRect(0, 0, 1280, 720));
     h.bar->init();
-    EXPECT_EQ(h.bus.sent().value(0), QStringLiteral("TZMain CREATE_SYSTRAY ptr"));
+    EXPECT_EQ(h.bus.lines().value(0), QStringLiteral("TZMain CREATE_SYSTRAY pointer"));
     ASSERT_NE(h.bar->trayIcon(), nullptr);
     EXPECT_EQ(h.bar->trayIcon()->contextMenu(), h.bar->trayMenu());
     EXPECT_FALSE(h.bar->trayIcon()->icon().isNull());
@@ -94,9 +94,9 @@ TEST(ControlBarMessages, InitHandsOverTheTrayAndChoosesTheFullScreen) {
     EXPECT_EQ(h.state_text(), QStringLiteral("已经准备就绪..."));
     EXPECT_TRUE(h.button("tb_fullscreen")->isChecked());
     EXPECT_TRUE(h.common->globalVar("MovieRect").isNull()) << "the choice runs 100 ms later";
-    ASSERT_TRUE(wait_for([&] { return !h.common->globalVar("MovieRect").isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !h.common->globalVar("MovieRect").isNull(); }));
     EXPECT_EQ(h.common->globalVar("MovieRect").toRect(), QRect(0, 0, 1280, 720));
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSScreenItem")),
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSScreenItem")),
               QStringList{QStringLiteral("KSScreenItem START")});
 }
 
@@ -108,7 +108,7 @@ TEST(ControlBarMessages, TrayStopAndExitEntries) {
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
     h.bus.clear();
     h.bar->trayMenu()->actions().at(2)->trigger();
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("TZMain EXIT")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("TZMain EXIT")});
 }
 
 TEST(ControlBarMessages, ConfigurationIsReadAtInitAndWrittenOnRequest) {
@@ -182,7 +182,7 @@ TEST(ControlBarMessages, PreviewSwitchTellsTheViewAndTheScreenItem) {
             h.bar->recv_msg(c.how, nullptr);
         }
         const QString value = c.on ? QStringLiteral("true") : QStringLiteral("false");
-        EXPECT_EQ(h.bus.sent(), (QStringList{
+        EXPECT_EQ(h.bus.lines(), (QStringList{
                                     QStringLiteral("TZGraphicsView SWITCH_PREVIEW ") + value,
                                     QStringLiteral("KSScreenItem SWITCH_PREVIEW ") + value,
                                     QStringLiteral("TZGraphicsView RESIZE_EVENT"),
@@ -199,12 +199,12 @@ TEST(ControlBarMessages, SourceChoiceKeepsOneButtonCheckedUntilTheSelectorAnswer
     QToolButton* area = h.button("tb_screenshot");
     full->click();  // checked → clicked: stays checked, nothing sent
     EXPECT_TRUE(full->isChecked());
-    EXPECT_TRUE(h.bus.sent().isEmpty());
+    EXPECT_TRUE(h.bus.lines().isEmpty());
 
     area->click();
     EXPECT_TRUE(area->isChecked());
     EXPECT_TRUE(full->isChecked());
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("KSAreaItem SHOT_SCREEN")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("KSAreaItem SHOT_SCREEN")});
     area->click();
     EXPECT_TRUE(area->isChecked());
     h.bar->recv_msg("SELECT_OK", nullptr);
@@ -215,7 +215,7 @@ TEST(ControlBarMessages, SourceChoiceKeepsOneButtonCheckedUntilTheSelectorAnswer
     full->click();
     EXPECT_TRUE(full->isChecked());
     EXPECT_FALSE(area->isChecked());
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("KSScreenItem START")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("KSScreenItem START")});
 
     area->click();
     h.bar->recv_msg("SELECT_CANCEL", nullptr);
@@ -273,7 +273,7 @@ TEST(ControlBarMessages, WindowModesShowAndHideThePreviewButtonAndDirOpensTheFol
     h.bar->recv_msg("SHOW_WINDOWMODE", nullptr);
     EXPECT_FALSE(h.button("cb_pre")->isHidden());
     h.button("tb_dir")->click();
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("KSSettingWidget OPEN_DIR")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("KSSettingWidget OPEN_DIR")});
     EXPECT_EQ(h.bar->recv_msg("NO_SUCH_MESSAGE", nullptr), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "WaitUntil.h"
 #include "ICommon.h"
 #include "Journal.h"
 #include "TZManager.h"
@@ -24,14 +25,6 @@ QWidget* visibleOverlay() {
         if (qstrcmp(top->metaObject()->className(), "CDWidget") == 0 && top->isVisible())
             return top;
     return nullptr;
-}
-
-bool wait_for(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 int indexOf(const QStringList& entries, const QString& entry) {
@@ -74,11 +67,11 @@ TEST(ControlBarOnDisplay, ClickOnStartCountsDownThenStartsTheEncoder) {
                                  QStringLiteral("click"), QStringLiteral("1")}),
               0);
 
-    ASSERT_TRUE(wait_for([] { return visibleOverlay() != nullptr; }))
+    ASSERT_TRUE(waitUntil([] { return visibleOverlay() != nullptr; }))
         << qPrintable(Journal::entries().join('\n'));
     EXPECT_FALSE(start->isEnabled());
     const QString encodeStart = QStringLiteral("kestrova/KSEncode recv START null");
-    ASSERT_TRUE(wait_for([&] { return Journal::entries().contains(encodeStart); }))
+    ASSERT_TRUE(waitUntil([&] { return Journal::entries().contains(encodeStart); }))
         << qPrintable(Journal::entries().join('\n'));
     EXPECT_EQ(visibleOverlay(), nullptr);
 
@@ -91,7 +84,7 @@ TEST(ControlBarOnDisplay, ClickOnStartCountsDownThenStartsTheEncoder) {
     EXPECT_LT(ready, minimised);
     EXPECT_LT(minimised, init);
     EXPECT_LT(init, started);
-    EXPECT_TRUE(wait_for([&] { return start->isEnabled(); }));
+    EXPECT_TRUE(waitUntil([&] { return start->isEnabled(); }));
 
     host->send_msg("KSControlBar", "STOP", nullptr);
     EXPECT_TRUE(Journal::entries().contains(QStringLiteral("kestrova/KSEncode recv STOP null")));

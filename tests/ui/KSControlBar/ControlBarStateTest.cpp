@@ -60,7 +60,7 @@ TEST(ControlBarStates, WalksIdleCountingRecordingPausedRecordingIdle) {
         EXPECT_EQ(h.button("tb_start_pause")->isEnabled(), step.startEnabled);
         EXPECT_EQ(h.button("tb_stop")->isEnabled(), step.stopEnabled);
         EXPECT_EQ(trayAction(h.bar, 1)->isEnabled(), step.stopEnabled);
-        const QStringList encoder = h.bus.sent_matching(QStringLiteral("KSEncode "));
+        const QStringList encoder = h.bus.linesStartingWith(QStringLiteral("KSEncode "));
         if (step.encoderMessage) {
             EXPECT_EQ(encoder.value(0), QStringLiteral("KSEncode ") + step.encoderMessage);
         } else {
@@ -98,9 +98,9 @@ TEST(ControlBarStates, StopInEveryStateEndsIdleAndRestoresTheWindow) {
         h.bus.clear();
         h.bar->recv_msg("STOP", nullptr);
         EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode STOP")).size(),
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode STOP")).size(),
                   c.encoderStopped ? 1 : 0);
-        EXPECT_EQ(h.bus.sent().value(h.bus.sent().size() - 1), QStringLiteral("TZMain SHOW_NORMAL"));
+        EXPECT_EQ(h.bus.lines().value(h.bus.lines().size() - 1), QStringLiteral("TZMain SHOW_NORMAL"));
         EXPECT_FALSE(h.bar->recordingTimer().isActive());
         EXPECT_FALSE(h.bar->remainingTimer().isActive());
         EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
@@ -121,12 +121,12 @@ TEST(ControlBarStates, StopDuringTheCountDownCancelsItForGood) {
     QMetaObject::invokeMethod(h.bar, "slot_start", Qt::QueuedConnection, Q_ARG(int, 0));
     h.process_events();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode")).isEmpty());
+    EXPECT_TRUE(h.bus.linesStartingWith(QStringLiteral("KSEncode")).isEmpty());
     EXPECT_FALSE(h.bar->recordingTimer().isActive());
     // The next start counts down afresh.
     h.bus.clear();
     h.start(0);
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode")),
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode")),
               (QStringList{QStringLiteral("KSEncode INIT"), QStringLiteral("KSEncode START")}));
 }
 
@@ -137,16 +137,16 @@ TEST(ControlBarStates, CountDownShowsTheOverlayAndStartsTheEncoderAtZero) {
     EXPECT_TRUE(overlayRunning());
     EXPECT_TRUE(CDWidget::shared()->isVisible());
     EXPECT_TRUE(h.bar->isCountingDown());
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("TZMain SHOW_MIN")).size(), 1);
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("TZMain SHOW_MIN")).size(), 1);
     h.countdown_step();
     h.countdown_step();
-    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode")).isEmpty());
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSStateBar UPDATE_STATE 开始倒计时")),
+    EXPECT_TRUE(h.bus.linesStartingWith(QStringLiteral("KSEncode")).isEmpty());
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSStateBar UPDATE_STATE 开始倒计时")),
               (QStringList{QStringLiteral("KSStateBar UPDATE_STATE 开始倒计时：2 秒"),
                            QStringLiteral("KSStateBar UPDATE_STATE 开始倒计时：1 秒")}));
     h.countdown_step();
     EXPECT_FALSE(CDWidget::shared()->isVisible());
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode")),
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode")),
               (QStringList{QStringLiteral("KSEncode INIT"), QStringLiteral("KSEncode START")}));
     EXPECT_TRUE(h.bar->recordingTimer().isActive());
     EXPECT_EQ(h.bar->recordingTimer().value(), 0);
@@ -158,8 +158,8 @@ TEST(ControlBarStates, NoDelayStartsAtOnceWithoutTheOverlay) {
         h.init();
         h.start(delay);
         EXPECT_FALSE(overlayRunning()) << delay;
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("TZMain SHOW_MIN")).size(), 1);
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode")).size(), 2) << delay;
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("TZMain SHOW_MIN")).size(), 1);
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode")).size(), 2) << delay;
         EXPECT_EQ(h.bar->state(), ControlBar::Recording);
         EXPECT_TRUE(h.button("tb_stop")->isEnabled());
     }
@@ -173,7 +173,7 @@ TEST(ControlBarStates, StartPauseRequestsWaitForTheCountDownToEnd) {
     h.bar->recv_msg("START_PAUSE", nullptr);
     trayAction(h.bar, 0)->trigger();
     h.process_events();
-    EXPECT_TRUE(h.bus.sent().isEmpty()) << qPrintable(h.bus.sent().join(','));
+    EXPECT_TRUE(h.bus.lines().isEmpty()) << qPrintable(h.bus.lines().join(','));
     EXPECT_EQ(h.bar->state(), ControlBar::Recording);
     EXPECT_TRUE(overlayRunning());
     // Once recording, both reach the start/pause operation.
@@ -203,7 +203,7 @@ TEST(ControlBarStates, AFailedStartReturnsToIdleAndSaysWhy) {
         SCOPED_TRACE(c.name);
         BarHarness h;
         h.init();
-        h.bus.set_answer(QStringLiteral("KSEncode INIT"), c.initAnswer);
+        h.bus.setAnswer(QStringLiteral("KSEncode INIT"), c.initAnswer);
         if (c.delayMissing)
             h.settings[QStringLiteral("SettingWidget/delay")] = QVariant();
         h.button("tb_start_pause")->click();
@@ -211,16 +211,16 @@ TEST(ControlBarStates, AFailedStartReturnsToIdleAndSaysWhy) {
         EXPECT_EQ(h.state_text(), QString::fromUtf8(c.reason));
         EXPECT_TRUE(h.log_lines().contains(QString::fromUtf8(c.logLine)))
             << qPrintable(h.log_lines().join('\n'));
-        EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode START")).isEmpty());
+        EXPECT_TRUE(h.bus.linesStartingWith(QStringLiteral("KSEncode START")).isEmpty());
         EXPECT_FALSE(h.bar->recordingTimer().isActive());
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("TZMain SHOW_NORMAL")).size(),
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("TZMain SHOW_NORMAL")).size(),
                   c.windowRestored ? 1 : 0);
         EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
         EXPECT_FALSE(h.button("tb_stop")->isEnabled());
         EXPECT_TRUE(h.button("tb_fullscreen")->isEnabled());
         EXPECT_TRUE(h.check("cb_local")->isEnabled());
         // The bar can start again once the cause is gone.
-        h.bus.set_answer(QStringLiteral("KSEncode INIT"), 1);
+        h.bus.setAnswer(QStringLiteral("KSEncode INIT"), 1);
         h.bus.clear();
         h.start(0);
         EXPECT_EQ(h.bar->state(), ControlBar::Recording);
@@ -233,7 +233,7 @@ namespace {
 // A start without a count-down whose bus stops the bar from inside the message `where`
 // ("<target> <message>").
 void stopInside(BarHarness& h, const char* where) {
-    h.bus.set_handler([&h, where](const QString& target, const QString& msg, void* payload) {
+    h.bus.setRouter([&h, where](const QString& target, const QString& msg, void* payload) {
         if (target == QLatin1String("KSControlBar"))
             return h.bar->recv_msg(msg.toUtf8().constData(), payload);
         if (target == QLatin1String("KSSettingWidget") && msg == QLatin1String("READY_DATA"))
@@ -267,9 +267,9 @@ TEST(ControlBarStates, AStopWhileTheSettingsArePublishedCancelsTheStart) {
     h.button("tb_start_pause")->click();
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
     EXPECT_FALSE(h.bar->isCountingDown());
-    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("KSEncode")).isEmpty())
-        << qPrintable(h.bus.sent().join(','));
-    EXPECT_TRUE(h.bus.sent_matching(QStringLiteral("TZMain SHOW_MIN")).isEmpty());
+    EXPECT_TRUE(h.bus.linesStartingWith(QStringLiteral("KSEncode")).isEmpty())
+        << qPrintable(h.bus.lines().join(','));
+    EXPECT_TRUE(h.bus.linesStartingWith(QStringLiteral("TZMain SHOW_MIN")).isEmpty());
     EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
 }
 
@@ -300,8 +300,8 @@ TEST(ControlBarStates, TimedRecordingCountsTheRemainingTimeAndStopsItself) {
         while (remaining.value() > 0 && h.bar->state() != ControlBar::Idle)
             remaining.time();
         EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode STOP")).size(), 1);
-        EXPECT_EQ(h.bus.sent().last(), QStringLiteral("TZMain SHOW_NORMAL"));
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode STOP")).size(), 1);
+        EXPECT_EQ(h.bus.lines().last(), QStringLiteral("TZMain SHOW_NORMAL"));
         EXPECT_FALSE(remaining.isActive());
     }
 }
@@ -352,7 +352,7 @@ TEST(ControlBarStates, ElapsedTimeContinuesFromItsPausedValue) {
     EXPECT_TRUE(elapsed.isActive());
     h.bus.clear();
     elapsed.time();
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("KSStateBar UPDATE_TIMER 00:00:06")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("KSStateBar UPDATE_TIMER 00:00:06")});
 }
 
 TEST(ControlBarStates, ElapsedTimeIsShownPastOneDay) {
@@ -365,7 +365,7 @@ TEST(ControlBarStates, ElapsedTimeIsShownPastOneDay) {
     for (const auto& c : cases) {
         h.bus.clear();
         h.bar->slot_rec_timer(c.seconds);
-        EXPECT_EQ(h.bus.sent(),
+        EXPECT_EQ(h.bus.lines(),
                   QStringList{QStringLiteral("KSStateBar UPDATE_TIMER ") + c.text});
     }
 }
@@ -388,7 +388,7 @@ TEST(ControlBarStates, IdleTextNamesTheFolderOnlyAfterALocalRecording) {
         h.start(0);
         h.button("tb_stop")->click();
         EXPECT_EQ(h.state_text(), QString::fromUtf8(c.text)) << c.live;
-        EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSSettingWidget UPDATE_FILE_NAME")).size(), 1);
+        EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSSettingWidget UPDATE_FILE_NAME")).size(), 1);
     }
 }
 
@@ -396,14 +396,14 @@ TEST(ControlBarStates, LiveStartWithARefusedAddressStaysIdle) {
     BarHarness h;
     h.init();
     h.check("cb_live")->click();
-    h.bus.set_answer(QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR"), 0);
+    h.bus.setAnswer(QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR"), 0);
     h.start(0);
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-    EXPECT_EQ(h.bus.sent(), QStringList{QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR")});
+    EXPECT_EQ(h.bus.lines(), QStringList{QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR")});
     EXPECT_EQ(h.boxes, QStringList{QStringLiteral("提示|请正确填写串流地址: 注意要以 rtmp:// 开头")});
     EXPECT_TRUE(h.button("tb_start_pause")->isEnabled());
 
-    h.bus.set_answer(QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR"), 1);
+    h.bus.setAnswer(QStringLiteral("KSSettingWidget CHECK_RTMP_ADDR"), 1);
     h.start(0);
     EXPECT_EQ(h.bar->state(), ControlBar::Recording);
 }
@@ -419,7 +419,7 @@ TEST(ControlBarStates, SetLiveStopsARecordingAndSetLocalOnlyFlipsTheChoice) {
 
     h.bar->recv_msg("SET_LIVE", nullptr);
     EXPECT_EQ(h.bar->state(), ControlBar::Idle);
-    EXPECT_EQ(h.bus.sent_matching(QStringLiteral("KSEncode STOP")).size(), 1);
+    EXPECT_EQ(h.bus.linesStartingWith(QStringLiteral("KSEncode STOP")).size(), 1);
     EXPECT_EQ(h.boxes, QStringList{QStringLiteral("Kestrova [Ombrel]|当前正在录制，录制将结束。")});
     EXPECT_TRUE(h.check("cb_live")->isChecked());
     EXPECT_FALSE(h.check("cb_local")->isChecked());
@@ -429,6 +429,6 @@ TEST(ControlBarStates, SetLiveStopsARecordingAndSetLocalOnlyFlipsTheChoice) {
     h.bar->recv_msg("SET_LOCAL", nullptr);
     h.bar->recv_msg("SET_LIVE", nullptr);
     EXPECT_EQ(h.boxes.size(), 1);
-    EXPECT_TRUE(h.bus.sent().isEmpty());
+    EXPECT_TRUE(h.bus.lines().isEmpty());
     EXPECT_TRUE(h.check("cb_live")->isChecked());
 }

@@ -12,6 +12,8 @@
 #include <future>
 #include <vector>
 
+#include "MemoryConfig.h"
+#include "WaitUntil.h"
 #include "BusHost.h"
 #include "CaptureScreen.h"
 #include "FakeSkins.h"
@@ -25,17 +27,6 @@ namespace {
 
 constexpr int kW = 8, kH = 6;
 constexpr int kBoundMs = 60000;  // only against a broken build
-
-class MapConfig : public IConfig {
-public:
-    QMap<QString, QVariant> values;
-    void init() override {}
-    void setFilePath(const char*) override {}
-    void setTempPathFile(const char*) override {}
-    bool contains(const char* key) override { return values.contains(key); }
-    void write(const char* key, QVariant value) override { values[key] = value; }
-    QVariant read(const char* key) override { return values.value(key); }
-};
 
 // Frames the stand-in mixer took through "SET_BACK"; given back at the end. Any thread.
 class TakenFrames {
@@ -105,16 +96,12 @@ protected:
 
     // Runs the event loop until `entry` was sent (bounded).
     bool waitForMessage(const QString& entry) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_host.messages().contains(entry) && clock.elapsed() < kBoundMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return m_host.messages().contains(entry);
+        return waitUntil([&] { return m_host.messages().contains(entry); }, kBoundMs);
     }
 
     TestCommon m_common;
     TestLog m_log;
-    MapConfig m_config;
+    MemoryConfig m_config;
     BusHost m_host;
     FakeSkinManager m_skins;
     TakenFrames m_taken;

@@ -23,6 +23,7 @@
 #include "MemBlock/GXMemPool.h"
 #include "PaintClient.h"
 #include "TestDisplay.h"
+#include "WaitUntil.h"
 #include "XvfbEnvironment.h"
 
 namespace {
@@ -139,13 +140,7 @@ protected:
     }
 
     // Runs the GUI event loop (the item's first-frame slots need it) until done() (bounded).
-    static bool runUntil(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < kBoundMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    static bool runUntil(const std::function<bool()>& done) { return waitUntil(done, kBoundMs); }
 
     void stopAndExpectEveryNodeHome() {
         EXPECT_TRUE(item()->recv_msg("STOP", nullptr));

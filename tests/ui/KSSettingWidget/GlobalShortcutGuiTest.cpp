@@ -13,22 +13,13 @@
 #include "HotKeySetDlg.h"
 #include "RivalKeyGrabber.h"
 #include "SettingPanelFixture.h"
+#include "WaitUntil.h"
 
 namespace {
 
 // Sends key presses to the display through the XTEST extension, like a user typing.
 bool pressKeys(const QString& keys) {
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
-}
-
-// Runs the event loop until the condition holds, for at most 15 s (a missing event fails the
-// test instead of hanging it).
-template <typename Condition>
-bool waitFor(Condition condition) {
-    QDeadlineTimer deadline(15000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return condition();
 }
 
 QByteArray readFile(const QString& path) {
@@ -50,7 +41,7 @@ TEST_F(GlobalShortcutTest, RegisteredKeyFiresWhenPressed) {
 
     ASSERT_TRUE(pressKeys(QStringLiteral("F1")));
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+F1")));
-    ASSERT_TRUE(waitFor([&] { return fired > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return fired > 0; }));
     // The plain F1 before it was no activation: exactly one press counted.
     QCoreApplication::processEvents();
     EXPECT_EQ(fired, 1);
@@ -71,7 +62,7 @@ TEST_F(GlobalShortcutTest, FiresWithALockKeyOn) {
         EXPECT_TRUE(m_rival.modifierState() & lock.mask) << lock.key << " did not lock";
         const int before = fired;
         ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+F1")));
-        EXPECT_TRUE(waitFor([&] { return fired > before; })) << lock.key;
+        EXPECT_TRUE(waitUntil([&] { return fired > before; })) << lock.key;
         ASSERT_TRUE(pressKeys(QString::fromLatin1(lock.key)));  // unlock again
         EXPECT_FALSE(m_rival.modifierState() & lock.mask) << lock.key;
     }
@@ -151,13 +142,13 @@ protected:
 };
 
 TEST_F(PanelHotKeyTest, PressedHotKeysReachTheControlBar) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
-    m_bus.sent.clear();
+    m_bus.clear();
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+F1")));
-    ASSERT_TRUE(waitFor([&] { return !m_bus.to("KSControlBar", "START_PAUSE").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_bus.sentTo("KSControlBar", "START_PAUSE").isEmpty(); }));
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+F3")));
-    ASSERT_TRUE(waitFor([&] { return !m_bus.to("KSControlBar", "STOP").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_bus.sentTo("KSControlBar", "STOP").isEmpty(); }));
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
@@ -165,7 +156,7 @@ TEST_F(PanelHotKeyTest, KeyHeldElsewhereShowsTheConflictMessageLater) {
     m_hotKeys.reset();
     ASSERT_TRUE(m_rival.grab(keysymF(1), kControlMask));
     m_hotKeys = std::make_unique<GXHotKeyMgr>(m_dir.filePath(QStringLiteral("hotkey.cfg")));
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     EXPECT_TRUE(m_boxes.isEmpty()) << "the message comes two seconds after start";
     ASSERT_TRUE(waitForBox());

@@ -1,5 +1,7 @@
 #include "SettingPanelFixture.h"
 
+#include "WaitUntil.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,7 +14,7 @@
 
 void SettingPanelFixture::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
-    m_common = loadFixtureCommon();
+    m_common = TestServices::fixtureCommon();
     ASSERT_NE(m_common, nullptr) << "the fixture plug-ins must be built";
     m_common->setGlobalVar("APP_NAME", QStringLiteral("Kestrova"));
     m_hotKeys = std::make_unique<GXHotKeyMgr>(m_dir.filePath(QStringLiteral("hotkey.cfg")));
@@ -53,8 +55,5 @@ QString SettingPanelFixture::controlValue(SettingWidget& panel, const QString& n
 }
 
 bool SettingPanelFixture::waitForBox() {
-    QDeadlineTimer deadline(15000);
-    while (m_boxes.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return !m_boxes.isEmpty();
+    return waitUntil([this] { return !m_boxes.isEmpty(); });
 }

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "SettingMessageBox.h"
-#include "SettingTestDoubles.h"
+#include "BusHost.h"
+#include "MemoryConfig.h"
+#include "TestServices.h"
 #include "SettingWidget.h"
 #include "gx_hotkeymgr.h"
 
@@ -29,7 +31,7 @@ protected:
     // Runs the event loop until a box arrived (bounded, so a missing box fails, not hangs).
     bool waitForBox();
 
-    RecordingHost m_bus;
+    BusHost m_bus;
     ICommon* m_common = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<GXHotKeyMgr> m_hotKeys;

@@ -27,7 +27,7 @@ T* control(SettingWidget& panel, const char* name) {
 }
 
 TEST_F(SettingWidgetTest, StoredKeysSurviveARestartThroughTheRealStore) {
-    IConfig* config = loadRealConfig();
+    IConfig* config = TestServices::realConfig();
     ASSERT_NE(config, nullptr) << "KESTROVA_APP_DIR must point at the built tree";
     const QString file = m_dir.filePath(QStringLiteral("Kestrova.ini"));
     config->setFilePath(file.toUtf8().constData());
@@ -88,7 +88,7 @@ TEST_F(SettingWidgetTest, StoredKeysSurviveARestartThroughTheRealStore) {
 }
 
 TEST_F(SettingWidgetTest, ReadyDataWritesAndPublishesEveryVariable) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     control<QSpinBox>(*panel, "sp_fps")->setValue(15);
     control<QCheckBox>(*panel, "cb_mouse")->setChecked(true);
@@ -163,7 +163,7 @@ class StoredValueFallbackTest : public SettingPanelFixture,
 
 TEST_P(StoredValueFallbackTest, ControlShows) {
     const StoredCase& c = GetParam();
-    MapConfig config;
+    MemoryConfig config;
     config.values.insert(c.key, c.stored);
     auto panel = makePanel(&config);
     const QString shown = c.shown == "<home>" ? QDir::homePath() : c.shown;
@@ -218,7 +218,7 @@ class RtmpAddressCheckTest : public SettingPanelFixture,
                              public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(RtmpAddressCheckTest, Answer) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     control<QLineEdit>(*panel, "le_pwd")->setText(QStringLiteral("old key"));
     QString url = QString::fromUtf8(GetParam().url);
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"rtmp://live.example.com/app", true}));
 
 TEST_F(SettingWidgetTest, OffsetChangesShowTheirTextAndReachTheEncoder) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     auto* box = control<QDoubleSpinBox>(*panel, "doubleSpinBox_audio_speed");
     auto* info = control<QLabel>(*panel, "label_audio_speed_info");
@@ -248,43 +248,43 @@ TEST_F(SettingWidgetTest, OffsetChangesShowTheirTextAndReachTheEncoder) {
                  {0.0, QString()},
                  {5.0, QStringLiteral(" (声音提前 5 秒)")}};
     for (const auto& c : cases) {
-        m_bus.sent.clear();
+        m_bus.clear();
         box->setValue(c.value);
         EXPECT_EQ(info->text(), c.text) << c.value;
-        const auto sent = m_bus.to("KSEncode", "AUDIO_DELAY");
+        const auto sent = m_bus.sentTo("KSEncode", "AUDIO_DELAY");
         ASSERT_EQ(sent.size(), 1) << c.value;
         EXPECT_DOUBLE_EQ(sent[0].value, c.value);
     }
 }
 
 TEST_F(SettingWidgetTest, HotKeysBecomeControlBarRequests) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
-    m_bus.sent.clear();
+    m_bus.clear();
     m_hotKeys->slot_start();
     m_hotKeys->slot_stop();
     emit m_hotKeys->hotKeyActive(2);
-    ASSERT_EQ(m_bus.sent.size(), 2);
-    EXPECT_EQ(m_bus.sent[0].target, "KSControlBar");
-    EXPECT_EQ(m_bus.sent[0].msg, "START_PAUSE");
-    EXPECT_EQ(m_bus.sent[1].target, "KSControlBar");
-    EXPECT_EQ(m_bus.sent[1].msg, "STOP");
+    ASSERT_EQ(m_bus.sent().size(), 2);
+    EXPECT_EQ(m_bus.sent().value(0).target, "KSControlBar");
+    EXPECT_EQ(m_bus.sent().value(0).message, "START_PAUSE");
+    EXPECT_EQ(m_bus.sent().value(1).target, "KSControlBar");
+    EXPECT_EQ(m_bus.sent().value(1).message, "STOP");
 }
 
 TEST_F(SettingWidgetTest, GlassSwitchStaysOffWhateverWasStored) {
-    MapConfig config;
+    MemoryConfig config;
     config.values.insert("SettingWidget/isArea", true);
     auto panel = makePanel(&config);
     auto* glass = control<QCheckBox>(*panel, "cb_area");
     EXPECT_FALSE(glass->isChecked());
     EXPECT_FALSE(glass->isEnabled());
-    EXPECT_TRUE(m_bus.to("TZMain", "SWITCH_AREO").isEmpty());
+    EXPECT_TRUE(m_bus.sentTo("TZMain", "SWITCH_AREO").isEmpty());
     panel->recv_msg("WRITE_CFG", nullptr);
     EXPECT_EQ(config.values.value("SettingWidget/isArea"), QVariant(false));
 }
 
 TEST_F(SettingWidgetTest, FileNameMessageAndUnknownMessages) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     auto* name = control<QLineEdit>(*panel, "le_filename");
     name->setText(QStringLiteral("old"));
@@ -299,7 +299,7 @@ TEST_F(SettingWidgetTest, FileNameMessageAndUnknownMessages) {
 }
 
 TEST_F(SettingWidgetTest, FolderCheckReportsAMissingOrUnwritableFolder) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     EXPECT_FALSE(panel->checkReadWrite(m_dir.filePath(QStringLiteral("missing"))));
     ASSERT_EQ(m_boxes.size(), 1);
@@ -315,7 +315,7 @@ TEST_F(SettingWidgetTest, FolderCheckReportsAMissingOrUnwritableFolder) {
 }
 
 TEST_F(SettingWidgetTest, FolderCheckLeavesTheUsersFilesAlone) {
-    MapConfig config;
+    MemoryConfig config;
     auto panel = makePanel(&config);
     QFile mine(m_dir.filePath(QStringLiteral("1.txt")));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
@@ -331,7 +331,7 @@ TEST_F(SettingWidgetTest, FolderCheckLeavesTheUsersFilesAlone) {
 }
 
 TEST_F(SettingWidgetTest, StoredFolderThatVanishedIsReportedAfterStart) {
-    MapConfig config;
+    MemoryConfig config;
     config.values.insert("SettingWidget/dir", m_dir.filePath(QStringLiteral("gone")));
     auto panel = makePanel(&config);
     EXPECT_TRUE(m_boxes.isEmpty()) << "the check runs later, not inside init";

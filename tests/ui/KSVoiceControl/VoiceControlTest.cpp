@@ -9,9 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#include "BusHost.h"
 #include "ICommon.h"
 #include "IConfig.h"
-#include "RecordingHost.h"
+#include "TestServices.h"
 #include "VoiceControl.h"
 #include "VoiceWidget.h"
 #include "WaitUntil.h"
@@ -24,21 +25,17 @@ const char* const kKeys[] = {"VoiceControl/isMic", "VoiceControl/isSys", "VoiceC
 class VoiceControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        common = FixtureServices::common();
-        config = FixtureServices::config();
-        ASSERT_NE(common, nullptr);
-        ASSERT_NE(config, nullptr);
+        ASSERT_TRUE(TestServices::serveWithFixtures(&control, &host));
+        common = control.m_common;
+        config = control.m_config;
         // The fixture services live for the whole program: start each test from nothing.
         for (const char* key : kKeys) {
             config->write(key, QVariant());
             common->setGlobalVar(key, QVariant());
         }
-        control.m_host = &host;
-        control.m_common = common;
-        control.m_config = config;
     }
 
-    RecordingHost host;
+    BusHost host;
     ICommon* common = nullptr;
     IConfig* config = nullptr;
     VoiceControl control;
@@ -104,10 +101,9 @@ TEST_F(VoiceControlTest, ChangesGoToTheMixerAtOnce) {
     control.ui().mic_slider->setValue(40);
     control.ui().sys_slider->setValue(0);
     control.ui().tb_sys->click();
-    EXPECT_EQ(host.lines(), QStringList({"KSMixAudio SWITCH_MIC false",
-                                         "KSMixAudio MIC_VALUE_CHANGE 40",
-                                         "KSMixAudio SYS_VALUE_CHANGE 0",
-                                         "KSMixAudio SWITCH_SYS false"}));
+    EXPECT_EQ(host.lines(),
+              QStringList({"KSMixAudio SWITCH_MIC false", "KSMixAudio MIC_VALUE_CHANGE 40",
+                           "KSMixAudio SYS_VALUE_CHANGE 0", "KSMixAudio SWITCH_SYS false"}));
     EXPECT_FALSE(control.micMeter()->meterEnabled());
     EXPECT_FALSE(control.sysMeter()->meterEnabled());
 }
@@ -147,8 +143,7 @@ TEST_F(VoiceControlTest, MissingMicrophoneStopsARecordingThatNeedsIt) {
     control.recv_msg("READY_DATA", nullptr);  // publishes isMic = true
     host.clear();
     control.recv_msg("MIC_NOT_FOUND", nullptr);
-    EXPECT_EQ(host.lines(),
-              QStringList({"TZMain MIC_NOT_FOUND null", "KSMixAudio SWITCH_MIC false"}));
+    EXPECT_EQ(host.lines(), QStringList({"TZMain MIC_NOT_FOUND", "KSMixAudio SWITCH_MIC false"}));
     EXPECT_FALSE(control.ui().tb_mic->isChecked());
     EXPECT_FALSE(control.ui().tb_mic->isEnabled());
     EXPECT_FALSE(control.ui().mic_slider->isEnabled());
@@ -164,8 +159,9 @@ TEST_F(VoiceControlTest, MissingMicrophoneOnlyReportsWhenTheRecordingDoesNotUseI
     EXPECT_EQ(host.lines(), QStringList({"KSMixAudio SWITCH_MIC false"}));
     // The status text follows later, from the event loop.
     ASSERT_TRUE(waitUntil([this] { return host.sent().size() == 2; }));
-    EXPECT_EQ(host.lines().last(),
-              QStringLiteral("KSStateBar UPDATE_STATE 未检测到录音设备, 麦控制不可用。录制继续中 ..."));
+    EXPECT_EQ(
+        host.lines().last(),
+        QStringLiteral("KSStateBar UPDATE_STATE 未检测到录音设备, 麦控制不可用。录制继续中 ..."));
     EXPECT_FALSE(control.ui().mic_slider->isEnabled());
 }
 

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QLibrary>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "TestServices.h"
 #include "DefaultItem.h"
 #include "GraphicsView.h"
 #include "ICommon.h"
@@ -79,13 +79,6 @@ public:
         GraphicsView::update_scence();
     }
 };
-
-// The common services of the test fixtures, for the global-variable registry.
-ICommon* fixtureCommon() {
-    static QLibrary library(QStringLiteral(KESTROVA_FIXTURE_DIR "/FakeCommon.so"));
-    auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
-    return factory ? dynamic_cast<ICommon*>(factory()) : nullptr;
-}
 
 const double kStep = std::pow(1.25, 1.0 / 15.0);
 
@@ -247,7 +240,7 @@ TEST_F(GraphicsViewTest, PreviewOnWithoutItemsKeepsTheSceneRectangle) {
 }
 
 TEST_F(GraphicsViewTest, SceneRepaintFollowsThePreviewSwitchVariable) {
-    ICommon* common = fixtureCommon();
+    ICommon* common = TestServices::fixtureCommon();
     ASSERT_NE(common, nullptr);
     view->m_common = common;
     const struct {
@@ -274,7 +267,7 @@ TEST_F(GraphicsViewTest, SceneRepaintFollowsThePreviewSwitchVariable) {
 // repainted at most once per recorded frame and 10 times a second, and a request held back is
 // served when the interval is up unless the preview was switched off meanwhile.
 TEST_F(GraphicsViewTest, SceneRepaintsAtMostOncePerRecordedFrame) {
-    ICommon* common = fixtureCommon();
+    ICommon* common = TestServices::fixtureCommon();
     ASSERT_NE(common, nullptr);
     view->m_common = common;
     common->setGlobalVar("ControlBar/isPre", true);

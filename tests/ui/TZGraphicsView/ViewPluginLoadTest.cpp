@@ -4,18 +4,15 @@
 
 #include <QGraphicsView>
 #include <QImage>
-#include <QLibrary>
-
 #include "IBase.h"
+#include "PluginFile.h"
 
 TEST(ViewPluginLoadTest, FactoryGivesOneViewWithThePlaceholderCompiledIn) {
-    QLibrary library(qEnvironmentVariable("KESTROVA_APP_DIR") +
-                     QStringLiteral("/ui/TZGraphicsView.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
-    ASSERT_NE(factory, nullptr);
-    IBase* object = factory();
-    EXPECT_EQ(factory(), object);
+    const QString file = QStringLiteral("ui/TZGraphicsView.so");
+    QString error;
+    IBase* object = loadAppPlugin(file, &error);
+    ASSERT_NE(object, nullptr) << error.toStdString();
+    EXPECT_EQ(loadAppPlugin(file), object) << "one object per process";
     auto* view = dynamic_cast<QGraphicsView*>(object);
     ASSERT_NE(view, nullptr);
     EXPECT_NE(view->scene(), nullptr);

@@ -5,18 +5,17 @@
 
 #include <QFile>
 #include <QImage>
-#include <QLibrary>
 #include <QWidget>
 
 #include "ISkinManager.h"
+#include "PluginFile.h"
 
 TEST(SkinPluginLoadTest, FactoryGivesOneSkinManagerThatWrapsWindows) {
-    QLibrary library(qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/ui/TZSkin.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    auto factory = reinterpret_cast<GetPluginObjectFn>(library.resolve("get_plugin_object"));
-    ASSERT_NE(factory, nullptr);
-    IBase* object = factory();
-    EXPECT_EQ(factory(), object);
+    const QString file = QStringLiteral("ui/TZSkin.so");
+    QString error;
+    IBase* object = loadAppPlugin(file, &error);
+    ASSERT_NE(object, nullptr) << error.toStdString();
+    EXPECT_EQ(loadAppPlugin(file), object) << "one object per process";
     auto* manager = dynamic_cast<ISkinManager*>(object);
     ASSERT_NE(manager, nullptr);
 

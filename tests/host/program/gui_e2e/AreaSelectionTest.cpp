@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "GuiTest.h"
-#include "../MovieFile.h"
+#include "MovieFile.h"
 
 namespace {
 

@@ -8,37 +8,36 @@
 #include <QThread>
 #include <cstdio>
 
-#include "../DisplayServer.h"
-#include "SoundServer.h"
+#include "ProgramServers.h"
+#include "WaitUntil.h"
 
 namespace {
 
-std::unique_ptr<DisplayServer> g_display;
-std::unique_ptr<SoundServer> g_sound;
+std::unique_ptr<ProgramServers> g_servers;
 
 }  // namespace
 
 void GuiServers::SetUp() {
-    g_display = std::make_unique<DisplayServer>();
-    g_sound = std::make_unique<SoundServer>();
+    // A steady tone into the system sound and another into the microphone.
+    g_servers = std::make_unique<ProgramServers>(
+        PulseServer::Options{48000, PulseServer::Microphone::Sink, 440, true});
 }
 
 void GuiServers::TearDown() {
-    g_sound.reset();
-    g_display.reset();
+    g_servers.reset();
 }
 
 QString GuiServers::display() {
-    return g_display ? g_display->display() : QString();
+    return g_servers ? QString::fromStdString(g_servers->display.display()) : QString();
 }
 
 QProcessEnvironment GuiServers::sound() {
-    return g_sound ? g_sound->environment() : QProcessEnvironment();
+    return g_servers ? g_servers->sound.environment() : QProcessEnvironment();
 }
 
 void GuiTest::SetUp() {
-    ASSERT_TRUE(g_display && g_display->running()) << "Xvfb did not start";
-    ASSERT_TRUE(g_sound && g_sound->running()) << "PulseAudio did not start";
+    ASSERT_TRUE(g_servers);
+    ASSERT_EQ(g_servers->failure(), QString());
     m_program = std::make_unique<GuiProgram>(GuiServers::display(), GuiServers::sound());
 }
 
@@ -75,14 +74,7 @@ bool GuiTest::launch() {
 }
 
 bool GuiTest::waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
+    return waitUntil(condition, timeoutMs, 100);  // the condition asks the program's probe
 }
 
 Widget GuiTest::widget(const QString& name, const QString& top) const {

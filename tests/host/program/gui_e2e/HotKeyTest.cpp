@@ -10,7 +10,7 @@
 
 #include "ForeignKeyGrab.h"
 #include "GuiTest.h"
-#include "../MovieFile.h"
+#include "MovieFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "GuiTest.h"
-#include "../MovieFile.h"
+#include "MovieFile.h"
 #include "RtmpServer.h"
 
 namespace {

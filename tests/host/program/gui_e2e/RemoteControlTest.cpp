@@ -11,8 +11,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include "../MovieFile.h"
-#include "../ProgramRun.h"
+#include "MovieFile.h"
+#include "ProgramRun.h"
 #include "../RemoteAnswer.h"
 #include "GuiTest.h"
 

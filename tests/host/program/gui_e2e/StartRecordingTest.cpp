@@ -2,7 +2,7 @@
 // opens and the recording starts by itself, after the settings panel's count-down.
 
 #include "GuiTest.h"
-#include "../MovieFile.h"
+#include "MovieFile.h"
 
 namespace {
 

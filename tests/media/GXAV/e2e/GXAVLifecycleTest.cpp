@@ -43,7 +43,7 @@ TEST_F(GXAVLifecycle, PauseDropsWhatArrivesAndTheFileSkipsThePausedSpan) {
     EXPECT_GT(m_feeder.videoQueued(), queuedBeforePause);
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
 
-    const MediaFacts facts = probeMedia(path, false);
+    const MediaFacts facts = probeMedia(path);
     ASSERT_TRUE(facts.opened) << facts.error;
     // Two seconds recorded around a one-second pause.
     EXPECT_NEAR(facts.durationSeconds, 2.0, 0.5);
@@ -74,7 +74,7 @@ TEST_F(GXAVLifecycle, InitWithAnEmptyPathLeavesTheCurrentRecording) {
     GXAV_Start(nullptr, 0);
     m_feeder.runFor(1000);
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
-    const MediaFacts facts = probeMedia(path, false);
+    const MediaFacts facts = probeMedia(path);
     ASSERT_TRUE(facts.opened) << facts.error;
     EXPECT_GT(facts.video.packets, 10);
 }
@@ -112,7 +112,7 @@ TEST_P(AudioAhead, ShiftsVideoAgainstAudioOnlyWhenARecordingExists) {
     m_feeder.runFor(2000);
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
 
-    const MediaFacts facts = probeMedia(path, false);
+    const MediaFacts facts = probeMedia(path);
     ASSERT_TRUE(facts.opened) << facts.error;
     expectStreams(facts, m_format.width, m_format.height, m_format, c.expectedVideoLead);
 }

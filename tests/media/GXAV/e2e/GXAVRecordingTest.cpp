@@ -10,6 +10,7 @@
 #include "MediaProbe.h"
 #include "RecordingExpectations.h"
 #include "RecordingHarness.h"
+#include "SyntheticSource.h"
 
 namespace e2e {
 namespace {
@@ -37,7 +38,7 @@ TEST_P(FileRecording, ReadsBackWithBothStreamsInStepAndTheMetadata) {
     m_feeder.runFor(kRecordMs);
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
 
-    const MediaFacts facts = probeMedia(path, true);
+    const MediaFacts facts = probeMedia(path, readCounter);
     ASSERT_TRUE(facts.opened) << facts.error;
     EXPECT_NE(facts.formatName.find(c.formatName), std::string::npos) << facts.formatName;
     expectStreams(facts, c.scaleWidth, c.scaleHeight, m_format);
@@ -76,12 +77,13 @@ protected:
         GXAVEndToEnd::TearDown();
         m_server.stop();
     }
-    RtmpServer m_server;
+    RtmpServer m_server;  // started for each test
 };
 
 TEST_F(RtmpPublish, ServerRecordsWhatWasPublished) {
-    ASSERT_TRUE(m_server.start()) << m_server.why();
-    GX_MovieInfo info = makeMovieInfo(m_server.url("kestrova-key"), m_format, &m_signals);
+    ASSERT_TRUE(m_server.running()) << m_server.error().toStdString();
+    GX_MovieInfo info = makeMovieInfo(m_server.url(QStringLiteral("kestrova-key")).toStdString(),
+                                      m_format, &m_signals);
     ASSERT_EQ(init(info), 1) << lastError();
     GXAV_Start(nullptr, 0);
     m_feeder.runFor(kRecordMs);
@@ -89,9 +91,9 @@ TEST_F(RtmpPublish, ServerRecordsWhatWasPublished) {
     // nginx closes its recording when the publisher leaves; stopping it makes sure.
     m_server.stop();
 
-    const std::vector<std::string> files = filesIn(m_server.recordDir());
+    const std::vector<std::string> files = filesIn(m_server.recordings().toStdString());
     ASSERT_EQ(files.size(), 1u);
-    const MediaFacts facts = probeMedia(files[0], true);
+    const MediaFacts facts = probeMedia(files[0], readCounter);
     ASSERT_TRUE(facts.opened) << facts.error;
     expectStreams(facts, m_format.width, m_format.height, m_format);
     EXPECT_NEAR(facts.video.endSeconds, kRecordMs / 1000.0, 0.7);

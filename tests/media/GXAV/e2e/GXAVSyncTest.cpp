@@ -10,6 +10,7 @@
 #include "GXAV.h"
 #include "MediaProbe.h"
 #include "RecordingHarness.h"
+#include "SyntheticSource.h"
 
 namespace e2e {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(GXAVEndToEnd, StampedFramesStandBesideTheSoundCapturedWithThem) {
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
     EXPECT_EQ(feeder.nodesIdle(), feeder.nodesTaken());
 
-    const MediaFacts facts = probeMedia(path, true);
+    const MediaFacts facts = probeMedia(path, readCounter);
     ASSERT_TRUE(facts.opened) << facts.error;
     ASSERT_EQ(facts.counters.size(), facts.counterTimes.size());
     // Frame k was grabbed k frame intervals after the feed started; the sound at file time t was
@@ -72,7 +73,7 @@ TEST_F(GXAVEndToEnd, FrameGrabbedBeforeTheStartDoesNotOpenTheFile) {
     ASSERT_EQ(GXAV_Stop(nullptr, 0), 1);
     EXPECT_EQ(feeder.nodesIdle(), feeder.nodesTaken());
 
-    const MediaFacts facts = probeMedia(path, true);
+    const MediaFacts facts = probeMedia(path, readCounter);
     ASSERT_TRUE(facts.opened) << facts.error;
     ASSERT_FALSE(facts.counters.empty());
     EXPECT_EQ(std::count(facts.counters.begin(), facts.counters.end(), kStale), 0);

@@ -3,12 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -41,37 +39,7 @@ int boundPort(int fd) {
     return ntohs(addr.sin_port);
 }
 
-std::string serverScript(const char* name) {
-    const char* source = std::getenv("KESTROVA_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/support/servers/" + name;
-}
-
-std::string run(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        out += buffer;
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
 }  // namespace
-
-int freeLoopbackPort() {
-    const int fd = bindLoopback(0);
-    if (fd < 0) {
-        return 0;
-    }
-    const int port = boundPort(fd);
-    close(fd);
-    return port;
-}
 
 std::string makeTempDir(const std::string& tag) {
     const char* tmp = std::getenv("TMPDIR");
@@ -80,44 +48,6 @@ std::string makeTempDir(const std::string& tag) {
         return std::string();
     }
     return pattern;
-}
-
-RtmpServer::~RtmpServer() {
-    stop();
-}
-
-bool RtmpServer::start() {
-    m_dir = makeTempDir("rtmp");
-    m_port = freeLoopbackPort();
-    if (m_dir.empty() || m_port == 0) {
-        m_why = "no temporary folder or port";
-        return false;
-    }
-    int status = 0;
-    const std::string out = run(
-        serverScript("rtmp_start.sh") + " " + std::to_string(m_port) + " '" + m_dir + "'", &status);
-    if (status != 0) {
-        m_why = "rtmp_start.sh failed: " + out;
-        return false;
-    }
-    m_pid = static_cast<pid_t>(std::atol(out.c_str()));
-    return m_pid > 0;
-}
-
-void RtmpServer::stop() {
-    if (m_pid <= 0) {
-        return;
-    }
-    int status = 0;
-    run(serverScript("rtmp_stop.sh") + " '" + m_dir + "'", &status);
-    if (kill(m_pid, 0) == 0) {
-        kill(m_pid, SIGKILL);
-    }
-    m_pid = -1;
-}
-
-std::string RtmpServer::url(const std::string& key) const {
-    return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + key;
 }
 
 SilentListener::SilentListener() {

@@ -8,17 +8,17 @@
 #include <cmath>
 
 #include "ContentFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 
 namespace {
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 using AvSync = ContentFixture;
 
 TEST_F(AvSync, ClickAndFlashOfOneInstantStayTogether) {
-    SoundServer* sound = SoundEnvironment::server();
+    PulseServer* sound = PulseEnvironment::server();
     ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
     const QString dir = QString::fromLocal8Bit(qgetenv("TMPDIR"));
     const QString log = dir + QStringLiteral("/content.log");

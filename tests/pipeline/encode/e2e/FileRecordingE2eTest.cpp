@@ -14,7 +14,7 @@
 #include "Goertzel.h"
 #include "MediaProbe.h"
 #include "PipelineFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 #include "TonePlayer.h"
 
 namespace {
@@ -39,12 +39,12 @@ Tones tonesOf(const std::vector<int16_t>& samples) {
 }
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 class FileRecording : public PipelineFixture {
 protected:
     void SetUp() override {
-        SoundServer* sound = SoundEnvironment::server();
+        PulseServer* sound = PulseEnvironment::server();
         ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
         PipelineFixture::SetUp();
         // A fresh minute of each tone per test.
@@ -146,7 +146,7 @@ TEST_F(FileRecording, AudioAndVideoLastAlikeOverTwentySeconds) {
     s_recorder->stopScreen();
     expectNoErrors();
 
-    const e2e::MediaFacts facts = e2e::probeMedia(s_recorder->outputFile().toStdString(), false);
+    const e2e::MediaFacts facts = e2e::probeMedia(s_recorder->outputFile().toStdString());
     ASSERT_TRUE(facts.opened) << facts.error;
     ASSERT_TRUE(facts.video.present && facts.audio.present);
     const double difference = facts.audio.endSeconds - facts.video.endSeconds;
@@ -193,7 +193,8 @@ TEST_F(FullDisk, ADiskWithoutRoomForAMinuteIsRefusedAtTheStart) {
     EXPECT_FALSE(s_recorder->startRecording());
     const QStringList errors = s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().contains(QStringLiteral("磁盘空间不足"))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("磁盘空间不足")))
+        << errors.first().toStdString();
     EXPECT_TRUE(errors.first().contains(m_dir)) << errors.first().toStdString();
     EXPECT_TRUE(QDir(m_dir).isEmpty());
 
@@ -206,7 +207,7 @@ TEST_F(FullDisk, ADiskWithoutRoomForAMinuteIsRefusedAtTheStart) {
     ASSERT_TRUE(s_recorder->startRecording());
     LoadedRecorder::runFor(2000);
     s_recorder->stopRecording();
-    const e2e::MediaFacts facts = e2e::probeMedia(s_recorder->outputFile().toStdString(), false);
+    const e2e::MediaFacts facts = e2e::probeMedia(s_recorder->outputFile().toStdString());
     EXPECT_TRUE(facts.opened && facts.video.present) << facts.error;
 }
 

@@ -6,21 +6,22 @@
 
 #include "MediaProbe.h"
 #include "PipelineFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
+#include "RtmpServer.h"
 #include "TestServers.h"
 #include "TonePlayer.h"
 
 namespace {
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 class LiveRecording : public PipelineFixture {
 protected:
     void SetUp() override {
-        SoundServer* sound = SoundEnvironment::server();
+        PulseServer* sound = PulseEnvironment::server();
         ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
-        ASSERT_TRUE(m_rtmp.start()) << m_rtmp.why();
+        ASSERT_TRUE(m_rtmp.running()) << m_rtmp.error().toStdString();
         PipelineFixture::SetUp();
         m_tone = std::make_unique<TonePlayer>(QStringLiteral("rec"), kAudioRate, 1000.0);
         m_micTone = std::make_unique<TonePlayer>(QStringLiteral("micsink"), kAudioRate, 440.0);
@@ -30,7 +31,7 @@ protected:
         m_rtmp.stop();  // by its PID, also after a failure
     }
 
-    e2e::RtmpServer m_rtmp;
+    RtmpServer m_rtmp;  // started here, for each test
     std::unique_ptr<TonePlayer> m_tone;
     std::unique_ptr<TonePlayer> m_micTone;
 };
@@ -39,7 +40,7 @@ TEST_F(LiveRecording, ServerRecordsTheScaledStream) {
     const QString key = QStringLiteral("k3y-%1").arg(m_rtmp.port());
     PipelineSettings settings;
     settings.live = true;
-    settings.url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(m_rtmp.port());
+    settings.url = m_rtmp.url();
     settings.key = key;
     settings.destLevel = 2;  // 640 x 360 -> 480 x 270
     settings.bitrate = 600;
@@ -56,12 +57,11 @@ TEST_F(LiveRecording, ServerRecordsTheScaledStream) {
     for (const QString& line : s_recorder->log().lines())
         EXPECT_FALSE(line.contains(key)) << line.toStdString();
 
-    const QStringList files =
-        QDir(QString::fromStdString(m_rtmp.recordDir())).entryList({QStringLiteral("*.flv")});
+    const QStringList files = QDir(m_rtmp.recordings()).entryList({QStringLiteral("*.flv")});
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
     EXPECT_TRUE(files.first().startsWith(key)) << files.first().toStdString();
-    const std::string path = m_rtmp.recordDir() + "/" + files.first().toStdString();
-    const e2e::MediaFacts facts = e2e::probeMedia(path, false);
+    const std::string path = (m_rtmp.recordings() + "/" + files.first()).toStdString();
+    const e2e::MediaFacts facts = e2e::probeMedia(path);
     ASSERT_TRUE(facts.opened) << facts.error;
     ASSERT_TRUE(facts.video.present);
     EXPECT_EQ(facts.video.width, 480);

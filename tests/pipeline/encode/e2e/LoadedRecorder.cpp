@@ -1,7 +1,5 @@
 #include "LoadedRecorder.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,46 +8,29 @@
 #include "ICommon.h"
 #include "IItem.h"
 
-IBase* LoadedRecorder::load(const QString& relativePath) {
-    const QByteArray path = qgetenv("KESTROVA_APP_DIR") + '/' + relativePath.toUtf8();
-    void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        m_error += QString::fromUtf8(dlerror()) + '\n';
-        return nullptr;
-    }
-    auto factory = reinterpret_cast<GetPluginObjectFn>(dlsym(handle, "get_plugin_object"));
-    return factory ? factory() : nullptr;
-}
-
 LoadedRecorder::LoadedRecorder() {
-    auto* realCommon = dynamic_cast<ICommon*>(load("tzbase/TZCommon.so"));
-    auto* audio = dynamic_cast<ICaptureBase*>(load("kestrova/KSMixAudio.so"));
-    auto* video = dynamic_cast<ICaptureBase*>(load("kestrova/KSMixVideo.so"));
-    auto* encode = dynamic_cast<ICaptureBase*>(load("kestrova/KSEncode.so"));
-    IBase* item = load("ui/KSScreenItem.so");
-    if (!realCommon || !audio || !video || !encode || !dynamic_cast<IItem*>(item)) {
-        m_error += "a plug-in did not load";
+    auto* audio = dynamic_cast<ICaptureBase*>(load(QStringLiteral("kestrova/KSMixAudio.so")));
+    auto* video = dynamic_cast<ICaptureBase*>(load(QStringLiteral("kestrova/KSMixVideo.so")));
+    auto* encode = dynamic_cast<ICaptureBase*>(load(QStringLiteral("kestrova/KSEncode.so")));
+    IBase* item = load(QStringLiteral("ui/KSScreenItem.so"));
+    if (!servicesLoaded() || !audio || !video || !encode || !dynamic_cast<IItem*>(item)) {
+        addError(QStringLiteral("a plug-in did not load"));
         return;
     }
-    m_common = new TestCommon(realCommon);
     for (IBase* plugin : {static_cast<IBase*>(audio), static_cast<IBase*>(video),
-                          static_cast<IBase*>(encode), item}) {
-        plugin->m_host = &m_bus;
-        plugin->m_common = m_common;
-        plugin->m_log = &m_log;
-        plugin->m_config = &m_config;
-    }
+                          static_cast<IBase*>(encode), item})
+        serve(plugin);
     // As the host's start_plugins: the encoder gets its sources, then every init().
     encode->attach_video(video);
     encode->attach_audio(audio);
     for (IBase* plugin : {static_cast<IBase*>(audio), static_cast<IBase*>(video),
                           static_cast<IBase*>(encode), item})
         plugin->init();
-    m_bus.add("KSMixAudio", audio);
-    m_bus.add("KSMixVideo", video);
-    m_bus.add("KSEncode", encode);
-    m_bus.add("KSScreenItem", item);
-    m_bus.addHandler("KSControlBar", [this](const char* msg, void*) {
+    bus().add("KSMixAudio", audio);
+    bus().add("KSMixVideo", video);
+    bus().add("KSEncode", encode);
+    bus().add("KSScreenItem", item);
+    bus().addHandler("KSControlBar", [this](const char* msg, void*) {
         if (qstrcmp(msg, "STOP") == 0) {
             ++m_controlBarStops;
             stopRecording();
@@ -57,17 +38,17 @@ LoadedRecorder::LoadedRecorder() {
         }
         return 1;
     });
-    m_bus.addHandler("KSStateBar", [this](const char* msg, void* payload) {
+    bus().addHandler("KSStateBar", [this](const char* msg, void* payload) {
         keepText(QStringLiteral("KSStateBar ") + QString::fromUtf8(msg),
                  QString::fromUtf8(static_cast<const char*>(payload)));
         return 1;
     });
-    m_bus.addHandler("TZMain", [this](const char* msg, void* payload) {
+    bus().addHandler("TZMain", [this](const char* msg, void* payload) {
         if (qstrcmp(msg, "ENCODE_ERROR") == 0 && payload)
             keepText(QStringLiteral("TZMain ENCODE_ERROR"), *static_cast<QString*>(payload));
         return 1;
     });
-    m_bus.addHandler("KSNetWork", [this](const char* msg, void* payload) {
+    bus().addHandler("KSNetWork", [this](const char* msg, void* payload) {
         keepText(QStringLiteral("KSNetWork ") + QString::fromUtf8(msg),
                  QString::fromUtf8(static_cast<const char*>(payload)));
         return 1;
@@ -106,7 +87,7 @@ QStringList LoadedRecorder::texts(const QString& entry) const {
 void LoadedRecorder::publish(const PipelineSettings& s) {
     const QString dir = s.dir.isEmpty() ? QString::fromLocal8Bit(qgetenv("TMPDIR")) : s.dir;
     m_outputFile = dir + QLatin1Char('/') + s.fileName + s.format;
-    ICommon& c = *m_common;
+    ICommon& c = common();
     c.setGlobalVar("ControlBar/isLive", s.live);
     c.setGlobalVar("ControlBar/isPre", false);
     c.setGlobalVar("MovieRect", s.movieRect);
@@ -134,26 +115,26 @@ void LoadedRecorder::publish(const PipelineSettings& s) {
 }
 
 void LoadedRecorder::startScreen() {
-    m_bus.send_msg("KSScreenItem", "START", nullptr);
+    bus().send_msg("KSScreenItem", "START", nullptr);
 }
 
 void LoadedRecorder::stopScreen() {
-    m_bus.send_msg("KSScreenItem", "STOP", nullptr);
+    bus().send_msg("KSScreenItem", "STOP", nullptr);
 }
 
 bool LoadedRecorder::startRecording() {
-    if (!m_bus.send_msg("KSEncode", "INIT", nullptr))
+    if (!bus().send_msg("KSEncode", "INIT", nullptr))
         return false;
     m_recording = true;
-    m_bus.send_msg("KSEncode", "START", nullptr);
+    bus().send_msg("KSEncode", "START", nullptr);
     return true;
 }
 
 void LoadedRecorder::stopRecording() {
     if (m_recording.exchange(false)) {
-        m_bus.send_msg("KSEncode", "STOP", nullptr);
+        bus().send_msg("KSEncode", "STOP", nullptr);
         // A file is finished on a thread of its own after the stop: the tests read it next.
-        m_bus.send_msg("KSEncode", "WAIT_FINISHED", nullptr);
+        bus().send_msg("KSEncode", "WAIT_FINISHED", nullptr);
     }
 }
 

@@ -7,11 +7,8 @@
 #include <functional>
 #include <mutex>
 
-#include "BusHost.h"
-#include "IConfig.h"
+#include "LoadedServices.h"
 #include "RecordingSettings.h"
-#include "TestCommon.h"
-#include "TestLog.h"
 
 class ICaptureBase;
 
@@ -40,16 +37,11 @@ struct PipelineSettings : RecordingSettings {
 // drives them. The control bar itself is a stand-in with its stop operation: "STOP" from
 // anywhere sends "STOP" to "KSEncode" at once, on the thread it arrives on.
 // Test thread only, except what the plug-ins' threads call (the bus, the services, the log).
-class LoadedRecorder {
+class LoadedRecorder : public LoadedServices {
 public:
     LoadedRecorder();
 
     bool loaded() const { return m_encode != nullptr; }
-    const QString& error() const { return m_error; }
-
-    TestCommon& common() { return *m_common; }
-    BusHost& bus() { return m_bus; }
-    TestLog& log() { return m_log; }
 
     // Publishes the settings as global variables (the "READY_DATA" step).
     void publish(const PipelineSettings& settings);
@@ -75,26 +67,10 @@ public:
     int controlBarStops() const { return m_controlBarStops.load(); }
 
 private:
-    IBase* load(const QString& relativePath);
     void keepText(const QString& entry, const QString& text);
     // Lets a waiting runUntil look again (from any thread).
     void wakeWaiter();
 
-    class Config : public IConfig {
-    public:
-        void init() override {}
-        void setFilePath(const char*) override {}
-        void setTempPathFile(const char*) override {}
-        bool contains(const char*) override { return false; }
-        void write(const char*, QVariant) override {}
-        QVariant read(const char*) override { return QVariant(); }
-    };
-
-    QString m_error;
-    BusHost m_bus;
-    TestLog m_log;
-    Config m_config;
-    TestCommon* m_common = nullptr;  // the plug-ins keep it for good: never deleted
     ICaptureBase* m_encode = nullptr;
     IBase* m_item = nullptr;
     QString m_outputFile;

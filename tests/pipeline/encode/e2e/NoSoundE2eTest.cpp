@@ -12,7 +12,7 @@
 #include "Goertzel.h"
 #include "MediaProbe.h"
 #include "PipelineFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 #include "TonePlayer.h"
 
 namespace {
@@ -45,7 +45,7 @@ void expectFullRecording(const RecordedMedia& media, const PipelineSettings& set
     const int wanted = int(settings.fps * kSeconds * 0.7);
     EXPECT_GE(int(media.frames().size()), wanted);
     EXPECT_GE(movingFrames(media), wanted);
-    const e2e::MediaFacts facts = e2e::probeMedia(path.toStdString(), false);
+    const e2e::MediaFacts facts = e2e::probeMedia(path.toStdString());
     ASSERT_TRUE(facts.opened) << facts.error;
     ASSERT_TRUE(facts.video.present && facts.audio.present);
     std::printf("recording: %zu frames (%d moving), video %.3f s, audio %.3f s\n",
@@ -108,8 +108,10 @@ TEST_P(MissingSetting, InitIsRefusedWithItsErrorAndNothingStarts) {
 class SystemSoundWithoutMicrophone : public PipelineFixture {
 protected:
     void SetUp() override {
-        m_sound = std::make_unique<SoundServer>(kAudioRate, SoundServer::Microphone::None);
+        m_sound = std::make_unique<PulseServer>(
+            PulseServer::Options{kAudioRate, PulseServer::Microphone::None});
         ASSERT_TRUE(m_sound->running()) << m_sound->error().toStdString();
+        m_sound->exportEnvironment();
         PipelineFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -122,7 +124,7 @@ protected:
         m_sound.reset();
     }
 
-    std::unique_ptr<SoundServer> m_sound;
+    std::unique_ptr<PulseServer> m_sound;
     std::unique_ptr<TonePlayer> m_tone;
 };
 

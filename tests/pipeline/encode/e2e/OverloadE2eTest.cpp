@@ -14,12 +14,12 @@
 
 #include "ContentFixture.h"
 #include "GX_AVManager.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 
 namespace {
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 // The live level ("faster") at 1920 x 1080, with every picture's encode made 60 ms longer:
 // at most some 15 pictures a second on any machine, against the 30 a second asked for.
@@ -50,11 +50,11 @@ std::vector<double> pictureTimes(const QString& file) {
 using Overload = ContentFixture;
 
 TEST_F(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
-    SoundServer* sound = SoundEnvironment::server();
+    PulseServer* sound = PulseEnvironment::server();
     ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
     const QString dir = QString::fromLocal8Bit(qgetenv("TMPDIR"));
     const QString log = dir + QStringLiteral("/content.log");
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.movieRect = QRect(0, 0, 1920, 1080);  // where the content program draws
     settings.fps = 30;
     settings.encodeLevel = kLiveLevel;

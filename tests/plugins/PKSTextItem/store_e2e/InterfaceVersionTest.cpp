@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "ProgramFiles.h"
+#include "PulseServer.h"
 #include "RealProgram.h"
-#include "SoundServer.h"
 #include "XvfbEnvironment.h"
 
 namespace {
@@ -26,8 +26,9 @@ TEST(InterfaceVersion, RealProgramSkipsAPluginOfAnotherVersionAndStarts) {
         &folder, [](const QString* path) { QDir(*path).removeRecursively(); });
     ASSERT_TRUE(QFile::copy(QStringLiteral(PKS_TEXT_ITEM_OTHER_VERSION_SO), folder + "/PKSOld.so"));
 
-    SoundServer sound(48000);
+    PulseServer sound;
     ASSERT_TRUE(sound.running()) << sound.error().toStdString();
+    sound.exportEnvironment();
     RealProgram program(QString::fromStdString(XvfbEnvironment::server()->display()));
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(RealProgram::poll_until(

@@ -2,13 +2,12 @@
 
 #include <signal.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include "ScreenDiff.h"
+#include "ToolRun.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -23,18 +22,10 @@ constexpr int kScreenHeight = 1080;
 }  // namespace
 
 bool RealProgram::poll_until(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(100);
-    }
-    return true;
+    return waitUntil(condition, limitMs, 100);
 }
 
-RealProgram::RealProgram(const QString& display) : m_display(display) {
+RealProgram::RealProgram(const QString& display) : m_display(display), m_x(display) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The test's own plug-in tree points the in-process hosts elsewhere; the program uses the
     // folders beside itself, as installed.
@@ -76,11 +67,11 @@ QString RealProgram::output() const {
 
 QString RealProgram::window_id() const {
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
-        bool ok = false;
-        const QString found = run(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--name"), QStringLiteral("^Kestrova$")},
-                                  &ok);
+        QString found;
+        const bool ok = m_x.run({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), QStringLiteral("^Kestrova$")},
+                                &found);
+        m_toolError = m_x.error();
         // Failing without an X error means no such window. With one, a window went away while
         // xdotool walked the tree (the program makes and drops windows while it starts): the
         // search is repeated.
@@ -94,8 +85,8 @@ QRect RealProgram::window_geometry() const {
     const QString id = window_id();
     if (id.isEmpty())
         return {};
-    const QString shell = run(QStringLiteral("xdotool"),
-                              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    QString shell;
+    m_x.run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell);
     int x = 0, y = 0, width = 0, height = 0;
     for (const QString& line : shell.split('\n')) {
         const int value = line.section('=', 1).toInt();
@@ -112,8 +103,9 @@ QRect RealProgram::window_geometry() const {
 }
 
 bool RealProgram::xdotool(const QStringList& arguments) const {
-    bool ok = false;
-    run(QStringLiteral("xdotool"), arguments, &ok);
+    const bool ok = m_x.run(arguments);
+    if (!ok)
+        m_toolError = m_x.error();
     return ok;
 }
 
@@ -151,29 +143,7 @@ QImage RealProgram::settled_grab(const QRect& area) const {
 QImage RealProgram::grab_screen() const {
     const QString file = m_folder.filePath(QStringLiteral("screen.png"));
     bool ok = false;
-    run(QStringLiteral(KESTROVA_GRAB_SCREEN), {file}, &ok);
+    runTool(QStringLiteral(KESTROVA_GRAB_SCREEN), {file}, m_display, kToolLimitMs, &ok,
+            &m_toolError);
     return ok ? QImage(file).convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-QString RealProgram::run(const QString& program, const QStringList& arguments, bool* ok) const {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    tool.setProcessEnvironment(environment);
-    tool.start(program, arguments);
-    const bool finished = tool.waitForStarted(kToolLimitMs) && tool.waitForFinished(kToolLimitMs);
-    if (!finished && tool.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
-        tool.waitForFinished(kToolLimitMs);
-    }
-    const bool succeeded =
-        finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (ok)
-        *ok = succeeded;
-    if (!succeeded)
-        m_toolError = QStringLiteral("%1 %2: exit %3 %4")
-                          .arg(program, arguments.join(' '))
-                          .arg(tool.exitCode())
-                          .arg(QString::fromUtf8(tool.readAllStandardError()));
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "Xdotool.h"
+
 // The Kestrova program of the build tree ($KESTROVA_APP_DIR/Kestrova) on an X display, with this
 // test's home, data folders and sound server, so it finds what the test installed there. Looked
 // at and driven from outside, as a user would: xdotool, screen grabs, its exit status and output.
@@ -57,10 +59,9 @@ public:
     QString tool_error() const { return m_toolError; }
 
 private:
-    QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr) const;
-
     QTemporaryDir m_folder;  // the program's output, screen grabs
     QString m_display;
+    Xdotool m_x;
     QProcess m_process;
     mutable QString m_toolError;
 };

@@ -1,13 +1,14 @@
 // The text watermark from the plug-in store into the real program's recordings. The built and
-// signed PKSTextItem.zip is served over HTTPS by tests/support/servers/vendor_server.py and installed
-// through the store's download (its signature checked against the user's added key), then once more through the offline installer (staged beside the first copy, since
-// that one is installed). Then the real Kestrova starts on a private Xvfb and PulseAudio with the
-// same data folders: it swaps the staged copy in and loads the plug-in once; the user switches
-// the watermark on and off through its entry in the plug-in menu and on again with its button
-// on the control bar, and closes the program. The next start records a file (--record): the
-// decoded picture must show the text colour inside the watermark's rectangle and nowhere in a
-// region of the same background outside it. Last, a host in this process on the same folders
-// checks how the plug-in is registered and wired.
+// signed PKSTextItem.zip is served over HTTPS by tests/support/servers/vendor_server.py and
+// installed through the store's download (its signature checked against the user's added key), then
+// once more through the offline installer (staged beside the first copy, since that one is
+// installed). Then the real Kestrova starts on a private Xvfb and PulseAudio with the same data
+// folders: it swaps the staged copy in and loads the plug-in once; the user switches the watermark
+// on and off through its entry in the plug-in menu and on again with its button on the control bar,
+// and closes the program. The next start records a file (--record): the decoded picture must show
+// the text colour inside the watermark's rectangle and nowhere in a region of the same background
+// outside it. Last, a host in this process on the same folders checks how the plug-in is registered
+// and wired.
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,10 @@
 #include "PluginMenu.h"
 #include "PluginWidget.h"
 #include "ProgramFiles.h"
+#include "PulseServer.h"
 #include "RealProgram.h"
 #include "RecordedMedia.h"
 #include "ScreenDiff.h"
-#include "SoundServer.h"
 #include "StoreTestSupport.h"
 #include "TZManager.h"
 #include "TestHost.h"
@@ -156,7 +157,7 @@ TEST(StoreToRealProgram, StoreInstalledWatermarkLoadsInTheProgramAndMarksItsReco
     EXPECT_EQ(state_of(row), QStringList{"下载安装"});
     ASSERT_TRUE(click_state_button(row));
     ASSERT_TRUE(
-        wait_until([&] { return state_of(row) == QStringList{"安装成功，重启生效"}; }, 30000))
+        waitUntil([&] { return state_of(row) == QStringList{"安装成功，重启生效"}; }, 30000))
         << state_of(row).join(',').toStdString();
     EXPECT_EQ(server.records_for("/plugins/PKSTextItem.zip").size(), 2);  // the archive, its .sig
     EXPECT_EQ(server.records_for("/plugins/PKSTextItem.zip.sig").size(), 1);
@@ -186,8 +187,9 @@ TEST(StoreToRealProgram, StoreInstalledWatermarkLoadsInTheProgramAndMarksItsReco
 
     // 3. The real program's next start, with a sound server and a known picture top left: red
     // under the watermark's place, (0, 0) 320 x 180, clear of the program's centred window.
-    SoundServer sound(kAudioRate);
+    PulseServer sound(PulseServer::Options{kAudioRate});
     ASSERT_TRUE(sound.running()) << sound.error().toStdString();
+    sound.exportEnvironment();
     const PaintClient paint(0, 0, 640, 360);
     ASSERT_TRUE(paint.ready());
     const QString display = QString::fromStdString(XvfbEnvironment::server()->display());
