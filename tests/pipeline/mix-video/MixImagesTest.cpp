@@ -1,4 +1,4 @@
-// Composition, item list and frame queue of the video mixer, driven directly.
+// Composition, item list and frame slot of the video mixer, driven directly.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,7 +24,7 @@ protected:
         m_images.addIItem(&m_back);
     }
 
-    // Queues one frame of the back colour; the queue keeps owning it.
+    // Hands over one frame of the back colour; the slot keeps owning it.
     GXMemNode* compose() {
         GXMemNode* frame = Frames::make(m_common, kW, kH, kBackColour);
         m_images.setBack(frame);
@@ -32,7 +32,7 @@ protected:
     }
 
     TestCommon m_common;
-    MixImages m_images;  // after m_common: gives its queue back before the pool goes
+    MixImages m_images;  // after m_common: gives its frame back before the pool goes
     // The back item's own picture is cyan: it must never show up in a frame.
     FakeItem m_back{"back", QRectF(0, 0, kW, kH), 0x00ffff, QSize(kW, kH), true};
 };
@@ -121,32 +121,62 @@ TEST_F(MixImagesTest, GrabRequestsGoToOverlaysInOrderThenTheBackItemSkippingFade
     EXPECT_EQ(order, (std::vector<QString>{"a", "b", "back"}));
 }
 
-TEST_F(MixImagesTest, QueueHandsOutTheOldestOnceThreeAreWaiting) {
-    std::vector<GXMemNode*> frames;
-    for (int i = 0; i < 4; ++i) {
-        frames.push_back(compose());
-        Frames::stamp(frames.back(), i + 1);
-    }
-    // Four queued: one may leave, then the queue is short again.
-    GXMemNode* out = m_images.get_node();
-    ASSERT_EQ(out, frames[0]);
-    EXPECT_EQ(m_images.queuedCount(), 3);
-    GXMemNode* next = m_images.get_node();
-    ASSERT_EQ(next, frames[1]);
-    EXPECT_EQ(m_images.get_node(), nullptr);
-    EXPECT_EQ(m_images.queuedCount(), 2);
-    m_common.gx_free(out, 2);
-    m_common.gx_free(next, 2);
+struct TakeCase {
+    const char* name;
+    std::int64_t grabbedNs;    // the frame's grab time (0: unstamped)
+    std::int64_t requestedNs;  // when the picture was asked for
+    bool handedOut;
+};
+
+class TakeBack : public MixImagesTest, public ::testing::WithParamInterface<TakeCase> {};
+
+// Only a frame grabbed for the request leaves: one grabbed before it (for an earlier request it
+// came too late for) would put every later picture one frame behind.
+TEST_P(TakeBack, HandsOutOnlyAFrameGrabbedSinceTheRequest) {
+    const TakeCase& c = GetParam();
+    GXMemNode* frame = compose();
+    frame->captureNs = c.grabbedNs;
+    GXNodeHandle out = m_images.takeBack(c.requestedNs, gx_monotonic_ns());
+    EXPECT_EQ(out.get(), c.handedOut ? frame : nullptr);
+    EXPECT_EQ(m_images.queuedCount(), 0) << "a stale frame goes home, not back in the slot";
+    m_images.giveBack(std::move(out));
+    EXPECT_EQ(m_common.outstanding(), 0);
 }
 
-TEST_F(MixImagesTest, InitMixGivesEveryQueuedFrameBackToItsPool) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakeBack,
+    ::testing::Values(TakeCase{"GrabbedAfter", 2000, 1000, true},
+                      TakeCase{"GrabbedAtTheRequest", 1000, 1000, true},
+                      TakeCase{"GrabbedBefore", 999, 1000, false},
+                      TakeCase{"Unstamped", 0, 1000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MixImagesTest, ANewerFrameReplacesTheWaitingOneWhichGoesHome) {
+    GXMemNode* older = compose();
+    GXMemNode* newer = compose();
+    EXPECT_NE(older, newer);
+    EXPECT_EQ(m_images.queuedCount(), 1);
+    EXPECT_EQ(m_common.outstanding(), 1);
+    GXNodeHandle out = m_images.takeBack(0, gx_monotonic_ns());
+    EXPECT_EQ(out.get(), newer);
+    m_images.giveBack(std::move(out));
+}
+
+TEST_F(MixImagesTest, WakeEndsAWaitForAFrame) {
+    std::thread waker([this] { m_images.wake(); });
+    // Without the wake this would wait a minute.
+    GXNodeHandle out = m_images.takeBack(0, gx_monotonic_ns() + 60'000'000'000);
+    waker.join();
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(MixImagesTest, InitMixGivesTheWaitingFrameBackToItsPool) {
     compose();
-    compose();
-    EXPECT_EQ(m_common.outstanding(), 2);
+    EXPECT_EQ(m_common.outstanding(), 1);
     m_images.initMix(kW / 2, kH / 2);
     EXPECT_EQ(m_images.queuedCount(), 0);
     EXPECT_EQ(m_common.outstanding(), 0);
-    EXPECT_EQ(m_common.ownPool()->idleTotals().size(), 2u);
+    EXPECT_EQ(m_common.ownPool()->idleTotals().size(), 1u);
 }
 
 TEST_F(MixImagesTest, WithoutCommonServicesDroppedFramesGoToTheirOwnPool) {
@@ -188,8 +218,7 @@ TEST(MixImagesConcurrency, RemovedItemIsNeverUsedWhileCompositionRuns) {
     std::thread composer([&] {
         while (!done.load()) {
             images.setBack(Frames::make(common, kSize, kSize, kBackColour));
-            if (GXMemNode* out = images.get_node())
-                common.gx_free(out, 2);
+            images.giveBack(images.takeBack(0, gx_monotonic_ns()));
             ++composed;
         }
     });

@@ -88,7 +88,13 @@ protected:
     // Runs the hook on a thread of its own, as the grabber does.
     std::future<bool> hookAsync(QRgb colour) {
         GXMemNode* frame = Frames::make(m_common, kW, kH, colour);
+        // One turn of the grabber thread: the wait before the grab, then the hand-over.
         return std::async(std::launch::async, [this, frame] {
+            CaptureScreen* capture = m_item.capture();
+            if (capture && capture->m_beforeGrab && !capture->m_beforeGrab()) {
+                m_common.gx_free(frame, 2);
+                return false;
+            }
             return ScreenItem::Hook_ScreenData(frame, frame->used, &m_item);
         });
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GX_AVManager.h"
+#include "GXPacketPool.h"
 
 namespace {
 
@@ -227,6 +228,14 @@ int GXAV_EncodeVideoFrame(void* /*caller*/, int /*reserved*/, GXMemNode* node, b
 
 int GXAV_EncodeAudioFrame(void* /*caller*/, int /*reserved*/, GXMemNode* node, bool block) {
     return handOff(node, block, false);
+}
+
+bool GXAV_VideoQueueHasRoom() {
+    SharedHold hold;
+    if (g_manager == nullptr) {
+        return true;
+    }
+    return g_manager->is_Working() && GXVideoPacketPool::instance().queue()->emptyValue() > 0;
 }
 
 void GXAV_Audio_Faster_than_Video(void* /*caller*/, int /*reserved*/, double seconds) {

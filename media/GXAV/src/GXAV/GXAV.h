@@ -60,6 +60,12 @@ GXAV_API int GXAV_Finish(void* recording, char* problem, int problemSize);
 GXAV_API int GXAV_EncodeVideoFrame(void* caller, int reserved, GXMemNode* node, bool block);
 GXAV_API int GXAV_EncodeAudioFrame(void* caller, int reserved, GXMemNode* node, bool block);
 
+// Whether a video frame handed in now would be queued without waiting: false while the current
+// recording's video queue is full or the recording is paused or stopping. True without a
+// current recording (nothing waits then; the frame is given back). Any thread; the video
+// producer asks before it grabs, so that it grabs only frames the encoder will take.
+GXAV_API bool GXAV_VideoQueueHasRoom();
+
 // Seconds added to the audio clock when pacing video against audio; ignored without a
 // current recording.
 GXAV_API void GXAV_Audio_Faster_than_Video(void* caller, int reserved, double seconds);
