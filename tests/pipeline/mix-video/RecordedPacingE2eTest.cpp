@@ -163,9 +163,9 @@ TEST_P(RecordedColours, AreTaggedAndDecodeToTheScreensColours) {
     ASSERT_TRUE(media && media->opened()) << (media ? media->error() : "no recording");
     const QString path = s_recorder->outputFile();
     EXPECT_EQ(videoEntries(path, "color_range,color_space,color_transfer,color_primaries")
-                  .split('\n'),
-              (QStringList{"color_range=tv", "color_space=smpte170m",
-                           "color_transfer=iec61966-2-1", "color_primaries=bt709"}));
+                  .toStdString(),
+              "color_range=tv\ncolor_space=smpte170m\ncolor_transfer=iec61966-2-1\n"
+              "color_primaries=bt709");
     constexpr int kTolerance = 12;
     const struct {
         ProbePoint at;
