@@ -30,7 +30,8 @@
 // run() is on the grabber thread only. capture_init(), setNodeSource(), start(), stop(),
 // setGrabMouse() and destruction are called on the owner's thread; pause(), resume(), running()
 // and stopRequested() are safe from any thread. stop() returns once the thread has ended, so a
-// callback blocked in a gate must be released by someone else for stop() to finish.
+// callback or a wait before the grab blocked in a gate must be released by someone else for
+// stop() to finish.
 class CaptureScreen : public QThread, public ICaptureBase {
     Q_OBJECT
 

@@ -39,8 +39,9 @@ private:
     int m_srcHeight;
     int m_dstWidth;
     int m_dstHeight;
-    // The picture at source size before scaling (empty when no scaling is needed).
-    std::vector<std::uint8_t> m_full;
+    // The picture scaled to the output size, before its conversion (empty when the sizes are
+    // the same).
+    std::vector<std::uint8_t> m_scaled;
 };
 
 }  // namespace GX
