@@ -54,6 +54,7 @@ void MixImages::setBack(void* data) {
         mixItems(node.get());
         dropQueuedLocked();
         m_back = std::move(node);
+        m_backArrivedNs = gx_monotonic_ns();
     }
     m_arrived.notify_all();
 }
@@ -63,9 +64,11 @@ GXNodeHandle MixImages::takeBack(std::int64_t requestedNs, std::int64_t untilNs)
     const std::uint64_t wakes = m_wakes;
     const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(untilNs));
     for (;;) {
-        if (m_back && (m_back->captureNs == 0 || m_back->captureNs >= requestedNs))
+        // By when it was handed over, not by its grab time: a desktop that sends pictures by
+        // itself (the portal) stamps them with their arrival, before the request.
+        if (m_back && m_backArrivedNs >= requestedNs)
             return std::move(m_back);
-        // A frame grabbed before the request (for an earlier one that it came too late for)
+        // A frame handed over before the request (for an earlier one that it came too late for)
         // would put the picture one frame behind for good.
         dropQueuedLocked();
         if (m_wakes != wakes)

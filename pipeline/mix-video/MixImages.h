@@ -47,9 +47,9 @@ public:
     // Takes ownership of the frame, draws the shown overlays onto it in place and keeps it for
     // takeBack (a frame still waiting there goes back to its pool: nobody asked for two).
     void setBack(void* node);
-    // Waits until `until` (CLOCK_MONOTONIC ns) for a frame grabbed at or after requestedNs (a
-    // frame without a grab time counts as fresh) and hands it out; older frames go back to
-    // their pool. Null when none came in time or wake() cut the wait short.
+    // Waits until `until` (CLOCK_MONOTONIC ns) for a frame handed over at or after requestedNs
+    // and hands it out; one handed over earlier goes back to its pool. Null when none came in
+    // time or wake() cut the wait short.
     GXNodeHandle takeBack(std::int64_t requestedNs, std::int64_t untilNs);
     // Ends a waiting takeBack (the mixer's stop).
     void wake();
@@ -81,6 +81,7 @@ private:
     mutable std::mutex m_slotLock;
     std::condition_variable m_arrived;  // with m_slotLock: a frame came or wake() was called
     GXNodeHandle m_back;                // the frame handed over last, not taken yet
+    std::int64_t m_backArrivedNs = 0;   // when it was handed over (CLOCK_MONOTONIC)
     std::uint64_t m_wakes = 0;          // counts wake() calls
     int m_width = 0;
     int m_height = 0;

@@ -185,7 +185,9 @@ void ScreenItem::init_capture(void*) {
                              [this](GXMemNode* node) { giveBackNode(node); });
     m_capture->m_dataCallback = &ScreenItem::Hook_ScreenData;
     // The screen is read only when the mixer asks for a frame (grab_image opens the gate): one
-    // grab per frame recorded. The gate starts open, so the first picture comes at once.
+    // grab per frame recorded. Each capture's first picture comes at once, unasked: it brings
+    // the main window back, fills the preview and tells a scripted start the desktop answered.
+    m_gate.open();
     m_capture->m_beforeGrab = [this] {
         m_gate.pass();
         return !m_stopRequest.exchange(false);

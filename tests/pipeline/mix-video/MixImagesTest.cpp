@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -123,20 +124,31 @@ TEST_F(MixImagesTest, GrabRequestsGoToOverlaysInOrderThenTheBackItemSkippingFade
 
 struct TakeCase {
     const char* name;
-    std::int64_t grabbedNs;    // the frame's grab time (0: unstamped)
-    std::int64_t requestedNs;  // when the picture was asked for
+    bool handedOverBeforeTheRequest;
+    std::int64_t grabbedNsBeforeTheRequest;  // 0: not stamped
     bool handedOut;
 };
 
 class TakeBack : public MixImagesTest, public ::testing::WithParamInterface<TakeCase> {};
 
-// Only a frame grabbed for the request leaves: one grabbed before it (for an earlier request it
-// came too late for) would put every later picture one frame behind.
-TEST_P(TakeBack, HandsOutOnlyAFrameGrabbedSinceTheRequest) {
+// Only a frame handed over since the request leaves: one from before it (for an earlier request
+// it came too late for) would put every later picture one frame behind. The grab time does not
+// decide: the portal stamps a picture with its arrival, before the request that takes it.
+TEST_P(TakeBack, HandsOutOnlyAFrameHandedOverSinceTheRequest) {
     const TakeCase& c = GetParam();
-    GXMemNode* frame = compose();
-    frame->captureNs = c.grabbedNs;
-    GXNodeHandle out = m_images.takeBack(c.requestedNs, gx_monotonic_ns());
+    GXMemNode* frame = nullptr;
+    if (c.handedOverBeforeTheRequest) {
+        frame = compose();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a clock step apart
+    }
+    const std::int64_t requestedNs = gx_monotonic_ns();
+    if (!c.handedOverBeforeTheRequest) {
+        frame = Frames::make(m_common, kW, kH, kBackColour);
+        frame->captureNs = c.grabbedNsBeforeTheRequest ? requestedNs - c.grabbedNsBeforeTheRequest
+                                                       : 0;
+        m_images.setBack(frame);
+    }
+    GXNodeHandle out = m_images.takeBack(requestedNs, gx_monotonic_ns());
     EXPECT_EQ(out.get(), c.handedOut ? frame : nullptr);
     EXPECT_EQ(m_images.queuedCount(), 0) << "a stale frame goes home, not back in the slot";
     m_images.giveBack(std::move(out));
@@ -145,10 +157,9 @@ TEST_P(TakeBack, HandsOutOnlyAFrameGrabbedSinceTheRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TakeBack,
-    ::testing::Values(TakeCase{"GrabbedAfter", 2000, 1000, true},
-                      TakeCase{"GrabbedAtTheRequest", 1000, 1000, true},
-                      TakeCase{"GrabbedBefore", 999, 1000, false},
-                      TakeCase{"Unstamped", 0, 1000, true}),
+    ::testing::Values(TakeCase{"HandedOverBefore", true, 0, false},
+                      TakeCase{"HandedOverAfter", false, 0, true},
+                      TakeCase{"HandedOverAfterButGrabbedBefore", false, 20'000'000, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MixImagesTest, ANewerFrameReplacesTheWaitingOneWhichGoesHome) {

@@ -229,11 +229,13 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     EXPECT_EQ(sent.indexOf("TZMain SHOW_MAINWINDOW", resize), resize + 1);
     EXPECT_EQ(sent.indexOf("KSControlBar STOP_PREVIEW", resize), resize + 2);
 
-    // A later capture's first frame shows the window but leaves the preview on.
+    // A later capture's first frame comes unasked (the gate was closed by the last frame), shows
+    // the window and leaves the preview on.
     m_host.clear();
     m_item.recv_msg("START", nullptr);
-    m_item.grab_image();
-    hook(kA);
+    std::future<bool> first = hookAsync(kA);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(first.get());
     ASSERT_TRUE(waitForMessage("TZGraphicsView RESIZE_EVENT"));
     EXPECT_EQ(m_host.count("KSControlBar STOP_PREVIEW"), 0);
 }
