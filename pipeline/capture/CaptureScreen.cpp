@@ -103,6 +103,10 @@ void CaptureScreen::run() {
             endRunForGrabber();
             return;
         }
+        if (m_beforeGrab && (!m_beforeGrab() || m_stop.load())) {
+            endRun();
+            return;
+        }
         GXMemNode* node = m_grabber->grabEx();
         if (!node) {
             if (!m_grabber->isReady() || m_grabber->ended())

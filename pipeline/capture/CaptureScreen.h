@@ -13,8 +13,9 @@
 #include "ScreenGrabber.h"
 
 // The screen grabber thread: grabs one frame after another into buffers from the node source
-// and hands each to the data callback, as fast as the callback returns. It has no clock: the
-// callback (the screen item's frame gate) sets the pace.
+// and hands each to the data callback. It has no clock: the consumer sets the pace, through the
+// wait before each grab (the screen item's frame gate, opened once per frame the mixer wants)
+// or, without one, by how fast the callback returns.
 //
 // Data callback convention: m_dataCallback(node, node->used, m_callbackContext), where node is
 // the GXMemNode* (passed as void*) holding one frame of width × height × 4 bytes. Ownership of
@@ -29,7 +30,8 @@
 // run() is on the grabber thread only. capture_init(), setNodeSource(), start(), stop(),
 // setGrabMouse() and destruction are called on the owner's thread; pause(), resume(), running()
 // and stopRequested() are safe from any thread. stop() returns once the thread has ended, so a
-// callback blocked in a gate must be released by someone else for stop() to finish.
+// callback or a wait before the grab blocked in a gate must be released by someone else for
+// stop() to finish.
 class CaptureScreen : public QThread, public ICaptureBase {
     Q_OBJECT
 
@@ -51,6 +53,10 @@ public:
     // Called on the grabber thread when the loop ends because the grabber failed or its source
     // ended; set before start().
     std::function<void(const std::string& why)> m_onGrabberEnd;
+    // Called on the grabber thread before each grab, so that a picture is read from the screen
+    // only when it is wanted: it returns once one is, true to grab, false to end the run. Set
+    // before start(); none = grab again as soon as the callback returns.
+    std::function<bool()> m_beforeGrab;
     void start(int* error) override;
     void stop() override;
     void pause() override;

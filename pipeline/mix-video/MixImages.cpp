@@ -3,6 +3,7 @@
 #include <QGraphicsItem>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 
 #include "ICommon.h"
 #include "IItem.h"
@@ -38,28 +39,52 @@ QList<IItem*> MixImages::items() const {
 }
 
 void MixImages::initMix(int width, int height) {
-    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::lock_guard<std::mutex> lock(m_slotLock);
     m_width = width;
     m_height = height;
     dropQueuedLocked();
 }
 
 void MixImages::setBack(void* data) {
-    auto* node = static_cast<GXMemNode*>(data);
+    GXNodeHandle node(static_cast<GXMemNode*>(data));
     if (!node)
         return;
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_queue.push_back(node);
-    mixItems();
+    {
+        std::lock_guard<std::mutex> lock(m_slotLock);
+        mixItems(node.get());
+        dropQueuedLocked();
+        m_back = std::move(node);
+        m_backArrivedNs = gx_monotonic_ns();
+    }
+    m_arrived.notify_all();
 }
 
-GXMemNode* MixImages::get_node() {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (static_cast<int>(m_queue.size()) < kQueueDepth)
-        return nullptr;
-    GXMemNode* oldest = m_queue.front();
-    m_queue.pop_front();
-    return oldest;
+GXNodeHandle MixImages::takeBack(std::int64_t requestedNs, std::int64_t untilNs) {
+    std::unique_lock<std::mutex> lock(m_slotLock);
+    const std::uint64_t wakes = m_wakes;
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(untilNs));
+    for (;;) {
+        // By when it was handed over, not by its grab time: a desktop that sends pictures by
+        // itself (the portal) stamps them with their arrival, before the request.
+        if (m_back && m_backArrivedNs >= requestedNs)
+            return std::move(m_back);
+        // A frame handed over before the request (for an earlier one that it came too late for)
+        // would put the picture one frame behind for good.
+        dropQueuedLocked();
+        if (m_wakes != wakes)
+            return GXNodeHandle();
+        // steady_clock is CLOCK_MONOTONIC, the clock of the grab times.
+        if (m_arrived.wait_until(lock, until) == std::cv_status::timeout && !m_back)
+            return GXNodeHandle();
+    }
+}
+
+void MixImages::wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_slotLock);
+        ++m_wakes;
+    }
+    m_arrived.notify_all();
 }
 
 void MixImages::grab_image() {
@@ -75,32 +100,40 @@ void MixImages::grab_image() {
 }
 
 void MixImages::dropQueued() {
-    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::lock_guard<std::mutex> lock(m_slotLock);
     dropQueuedLocked();
 }
 
 int MixImages::queuedCount() const {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    return static_cast<int>(m_queue.size());
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    return m_back ? 1 : 0;
 }
 
-void MixImages::mixItems() {
-    if (m_queue.empty() || m_width <= 0 || m_height <= 0)
+void MixImages::mixItems(GXMemNode* frame) {
+    if (!frame || m_width <= 0 || m_height <= 0)
         return;
-    GXMemNode* frame = m_queue.back();
     // A frame smaller than the announced size (a capture of another size still in flight) is
     // passed on as it is: painting it at the announced size would write past its buffer.
     const qint64 frameBytes = qint64(m_width) * m_height * kBytesPerPixel;
     if (!frame->data || frame->used < frameBytes)
         return;
     std::shared_lock<std::shared_mutex> itemsLock(m_itemsLock);
-    if (m_items.size() < 2)
+    // Without a shown overlay the frame is handed on untouched: no painter over 8 MB.
+    if (!overlayShownLocked())
         return;
     QImage picture(reinterpret_cast<uchar*>(frame->data), m_width, m_height,
                    m_width * kBytesPerPixel, QImage::Format_RGB32);
     QPainter painter(&picture);
     for (int i = 1; i < m_items.size(); ++i)
         drawItem(&painter, m_items[i]);
+}
+
+bool MixImages::overlayShownLocked() const {
+    for (int i = 1; i < m_items.size(); ++i) {
+        if (takesPart(m_items[i]))
+            return true;
+    }
+    return false;
 }
 
 void MixImages::drawItem(QPainter* painter, IItem* item) {
@@ -128,7 +161,6 @@ void MixImages::giveBack(GXMemNode* node) {
 }
 
 void MixImages::dropQueuedLocked() {
-    for (GXMemNode* node : m_queue)
-        giveBack(node);
-    m_queue.clear();
+    if (m_back)
+        giveBack(m_back.release());
 }

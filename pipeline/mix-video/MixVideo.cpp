@@ -8,6 +8,11 @@
 #include "ILog.h"
 #include "MemBlock/GXMemPool.h"
 #include "MixImages.h"
+#include "GXAV.h"
+
+namespace {
+constexpr std::int64_t kNsPerSecond = 1000000000;
+}  // namespace
 
 MixVideo* MixVideo::m_inst = nullptr;
 
@@ -68,6 +73,10 @@ void MixVideo::start(int*) {
         return;
     m_stop.store(false);
     m_pause.store(false);
+    m_grabbed.store(0);
+    m_skippedBusy.store(0);
+    m_skippedLate.store(0);
+    m_started = true;
     QThread::start(QThread::InheritPriority);
 }
 
@@ -79,10 +88,15 @@ void MixVideo::stop() {
         std::lock_guard<std::mutex> lock(m_sleepLock);
     }
     m_wake.notify_all();
+    m_images.wake();
     if (QThread::currentThread() != this)
         wait();
-    // Frames composed but not handed on would otherwise wait for the next capture's INIT_MIX.
+    // A frame handed over but not taken would otherwise wait for the next capture's INIT_MIX.
     m_images.dropQueued();
+    if (m_started) {
+        m_started = false;
+        publishCounts();
+    }
 }
 
 void MixVideo::pause() {
@@ -93,39 +107,77 @@ void MixVideo::resume() {
     m_pause.store(false);
 }
 
+std::int64_t MixVideo::tickNs(std::int64_t startNs, std::int64_t n, int fps) {
+    return startNs + n * kNsPerSecond / fps;
+}
+
 void MixVideo::run() {
     if (!readFramesPerSecond())
         return;
+    const int fps = m_fps.load();
+    // A frame grabbed before the start (the capture's first picture) is not this recording's.
+    m_images.dropQueued();
+    std::int64_t startNs = gx_monotonic_ns();
+    std::int64_t n = 0;
     while (!m_stop.load()) {
         if (m_pause.load()) {
-            sleepUnlessStopped(1000 / m_fps.load());
+            // Paused time has no ticks: the clock starts again at the resume.
+            sleepUntilNs(gx_monotonic_ns() + kNsPerSecond / fps);
+            startNs = gx_monotonic_ns();
+            n = 0;
             continue;
         }
-        if (deliverOne())
+        sleepUntilNs(tickNs(startNs, n, fps));
+        if (m_stop.load() || m_pause.load())
             continue;
-        sleepUnlessStopped(kRequestSleepMs);
-        if (m_stop.load())
-            break;
-        requestCycle();
+        const std::int64_t now = gx_monotonic_ns();
+        if (now >= tickNs(startNs, n + 1, fps)) {
+            // The previous frame's grab or composition overran: the ticks whose time passed are
+            // skipped, and this one is the latest that is due.
+            const std::int64_t due = (now - startNs) * fps / kNsPerSecond;
+            m_skippedLate.fetch_add(static_cast<int>(due - n));
+            n = due;
+        }
+        ++n;
+        if (!(m_roomCheck ? m_roomCheck() : GXAV_VideoQueueHasRoom())) {
+            m_skippedBusy.fetch_add(1);
+            continue;
+        }
+        if (grabAndDeliver(now + std::int64_t(kGrabWaitMs) * 1000000))
+            m_grabbed.fetch_add(1);
+        else if (!m_stop.load())
+            m_skippedLate.fetch_add(1);
     }
 }
 
-bool MixVideo::deliverOne() {
-    GXMemNode* node = m_images.get_node();
-    if (!node)
+bool MixVideo::grabAndDeliver(std::int64_t untilNs) {
+    const std::int64_t requestedNs = gx_monotonic_ns();
+    m_images.grab_image();
+    GXNodeHandle frame = m_images.takeBack(requestedNs, untilNs);
+    if (!frame)
         return false;
-    if (m_dataCallback) {
-        m_dataCallback(node, node->used, m_callbackContext);
-    } else {
+    send_msg("TZGraphicsView", "UPDATE_SCENE", nullptr);
+    if (!m_dataCallback) {
         // Nobody to take it: back to its pool rather than lost.
-        m_images.giveBack(node);
+        m_images.giveBack(std::move(frame));
+        return true;
     }
+    // The callback owns the node from here; its grab time travels in node->captureNs.
+    GXMemNode* node = frame.release();
+    m_dataCallback(node, node->used, m_callbackContext);
     return true;
 }
 
-void MixVideo::requestCycle() {
-    m_images.grab_image();
-    send_msg("TZGraphicsView", "UPDATE_SCENE", nullptr);
+void MixVideo::publishCounts() {
+    if (!m_common)
+        return;
+    m_common->setGlobalVar(kGrabbedVar, m_grabbed.load());
+    m_common->setGlobalVar(kSkippedBusyVar, m_skippedBusy.load());
+    m_common->setGlobalVar(kSkippedLateVar, m_skippedLate.load());
+    if (m_log)
+        m_log->log_l("INFOR", __FILE__, "publishCounts", __LINE__,
+                     "video frames grabbed %d, skipped: encoder busy %d, capture late %d",
+                     m_grabbed.load(), m_skippedBusy.load(), m_skippedLate.load());
 }
 
 bool MixVideo::readFramesPerSecond() {
@@ -134,12 +186,15 @@ bool MixVideo::readFramesPerSecond() {
         KS_LOG(m_log, "ERROR", "SettingWidget/fps is not set ...");
         return false;
     }
-    // The settings panel offers 5 to 30; anything below 1 would divide the pause by zero.
+    // The settings panel offers 5 to 30; anything below 1 would divide the interval by zero.
     m_fps.store(qMax(1, fps.toInt()));
     return true;
 }
 
-void MixVideo::sleepUnlessStopped(int ms) {
+void MixVideo::sleepUntilNs(std::int64_t ns) {
+    // steady_clock is CLOCK_MONOTONIC: the deadline stays absolute, so oversleeping one tick
+    // does not move the next.
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
     std::unique_lock<std::mutex> lock(m_sleepLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+    m_wake.wait_until(lock, until, [this] { return m_stop.load(); });
 }

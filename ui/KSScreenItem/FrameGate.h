@@ -4,7 +4,7 @@
 #include <mutex>
 
 // A semaphore that holds at most one permit and starts open. The grabber thread passes it before
-// each hand-over; the mixer thread (a request for a picture) and stopping open it. Not a lock: it
+// each grab; the mixer thread (a request for a picture) and stopping open it. Not a lock: it
 // is opened by threads other than the one that passes it.
 // Thread contract: every operation is safe from any thread; m_open only under m_lock.
 class FrameGate {

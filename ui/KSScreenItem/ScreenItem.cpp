@@ -184,6 +184,14 @@ void ScreenItem::init_capture(void*) {
     m_capture->setNodeSource([this](int len) { return create_node(len); },
                              [this](GXMemNode* node) { giveBackNode(node); });
     m_capture->m_dataCallback = &ScreenItem::Hook_ScreenData;
+    // The screen is read only when the mixer asks for a frame (grab_image opens the gate): one
+    // grab per frame recorded. Each capture's first picture comes at once, unasked: it brings
+    // the main window back, fills the preview and tells a scripted start the desktop answered.
+    m_gate.open();
+    m_capture->m_beforeGrab = [this] {
+        m_gate.pass();
+        return !m_stopRequest.exchange(false);
+    };
     m_capture->m_callbackContext = this;
     chooseGrabber();
 
@@ -320,7 +328,6 @@ bool ScreenItem::Hook_ScreenData(void* data, int len, void* context) {
     if (first && self->m_firstFramePending.exchange(false))
         QMetaObject::invokeMethod(self, "slot_shot_first", Qt::QueuedConnection);
 
-    self->m_gate.pass();
     self->handOver(node, len);
 
     return !self->m_stopRequest.exchange(false);

@@ -20,6 +20,9 @@ struct GXMemNode;
 // The screen-capture plug-in object: owns the grabber, is the video mixer's back item (its
 // frames become the mixer's frames) and shows the captured screen in the preview scene.
 //
+// Frames are paced by the mixer: grab_image opens the frame gate, and the grabber thread passes
+// it before it reads the screen, so each request costs one grab.
+//
 // Thread contract: Hook_ScreenData runs on the grabber thread, grab_image on the mixer thread;
 // everything else on the thread that delivers messages and the GUI thread (slots, paint). They
 // share the frame gate, the preview image (each locks itself) and the atomic flags below.
@@ -28,7 +31,7 @@ class ScreenItem : public GripItemBase, public IItem {
     Q_OBJECT
 
 public:
-    // What the grabber is told; the frame rate comes from how fast the mixer asks.
+    // What the grabber is told; the frame rate comes from how often the mixer asks.
     static constexpr int kCaptureRate = 25;
     // The main window is shown this long after the first frame, so the preview has it.
     static constexpr int kShowDelayMs = 100;

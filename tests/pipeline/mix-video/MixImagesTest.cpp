@@ -1,7 +1,8 @@
-// Composition, item list and frame queue of the video mixer, driven directly.
+// Composition, item list and frame slot of the video mixer, driven directly.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ protected:
         m_images.addIItem(&m_back);
     }
 
-    // Queues one frame of the back colour; the queue keeps owning it.
+    // Hands over one frame of the back colour; the slot keeps owning it.
     GXMemNode* compose() {
         GXMemNode* frame = Frames::make(m_common, kW, kH, kBackColour);
         m_images.setBack(frame);
@@ -32,7 +33,7 @@ protected:
     }
 
     TestCommon m_common;
-    MixImages m_images;  // after m_common: gives its queue back before the pool goes
+    MixImages m_images;  // after m_common: gives its frame back before the pool goes
     // The back item's own picture is cyan: it must never show up in a frame.
     FakeItem m_back{"back", QRectF(0, 0, kW, kH), 0x00ffff, QSize(kW, kH), true};
 };
@@ -121,32 +122,72 @@ TEST_F(MixImagesTest, GrabRequestsGoToOverlaysInOrderThenTheBackItemSkippingFade
     EXPECT_EQ(order, (std::vector<QString>{"a", "b", "back"}));
 }
 
-TEST_F(MixImagesTest, QueueHandsOutTheOldestOnceThreeAreWaiting) {
-    std::vector<GXMemNode*> frames;
-    for (int i = 0; i < 4; ++i) {
-        frames.push_back(compose());
-        Frames::stamp(frames.back(), i + 1);
+struct TakeCase {
+    const char* name;
+    bool handedOverBeforeTheRequest;
+    std::int64_t grabbedNsBeforeTheRequest;  // 0: not stamped
+    bool handedOut;
+};
+
+class TakeBack : public MixImagesTest, public ::testing::WithParamInterface<TakeCase> {};
+
+// Only a frame handed over since the request leaves: one from before it (for an earlier request
+// it came too late for) would put every later picture one frame behind. The grab time does not
+// decide: the portal stamps a picture with its arrival, before the request that takes it.
+TEST_P(TakeBack, HandsOutOnlyAFrameHandedOverSinceTheRequest) {
+    const TakeCase& c = GetParam();
+    GXMemNode* frame = nullptr;
+    if (c.handedOverBeforeTheRequest) {
+        frame = compose();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a clock step apart
     }
-    // Four queued: one may leave, then the queue is short again.
-    GXMemNode* out = m_images.get_node();
-    ASSERT_EQ(out, frames[0]);
-    EXPECT_EQ(m_images.queuedCount(), 3);
-    GXMemNode* next = m_images.get_node();
-    ASSERT_EQ(next, frames[1]);
-    EXPECT_EQ(m_images.get_node(), nullptr);
-    EXPECT_EQ(m_images.queuedCount(), 2);
-    m_common.gx_free(out, 2);
-    m_common.gx_free(next, 2);
+    const std::int64_t requestedNs = gx_monotonic_ns();
+    if (!c.handedOverBeforeTheRequest) {
+        frame = Frames::make(m_common, kW, kH, kBackColour);
+        frame->captureNs = c.grabbedNsBeforeTheRequest ? requestedNs - c.grabbedNsBeforeTheRequest
+                                                       : 0;
+        m_images.setBack(frame);
+    }
+    GXNodeHandle out = m_images.takeBack(requestedNs, gx_monotonic_ns());
+    EXPECT_EQ(out.get(), c.handedOut ? frame : nullptr);
+    EXPECT_EQ(m_images.queuedCount(), 0) << "a stale frame goes home, not back in the slot";
+    m_images.giveBack(std::move(out));
+    EXPECT_EQ(m_common.outstanding(), 0);
 }
 
-TEST_F(MixImagesTest, InitMixGivesEveryQueuedFrameBackToItsPool) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakeBack,
+    ::testing::Values(TakeCase{"HandedOverBefore", true, 0, false},
+                      TakeCase{"HandedOverAfter", false, 0, true},
+                      TakeCase{"HandedOverAfterButGrabbedBefore", false, 20'000'000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MixImagesTest, ANewerFrameReplacesTheWaitingOneWhichGoesHome) {
+    GXMemNode* older = compose();
+    GXMemNode* newer = compose();
+    EXPECT_NE(older, newer);
+    EXPECT_EQ(m_images.queuedCount(), 1);
+    EXPECT_EQ(m_common.outstanding(), 1);
+    GXNodeHandle out = m_images.takeBack(0, gx_monotonic_ns());
+    EXPECT_EQ(out.get(), newer);
+    m_images.giveBack(std::move(out));
+}
+
+TEST_F(MixImagesTest, WakeEndsAWaitForAFrame) {
+    std::thread waker([this] { m_images.wake(); });
+    // Without the wake this would wait a minute.
+    GXNodeHandle out = m_images.takeBack(0, gx_monotonic_ns() + 60'000'000'000);
+    waker.join();
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(MixImagesTest, InitMixGivesTheWaitingFrameBackToItsPool) {
     compose();
-    compose();
-    EXPECT_EQ(m_common.outstanding(), 2);
+    EXPECT_EQ(m_common.outstanding(), 1);
     m_images.initMix(kW / 2, kH / 2);
     EXPECT_EQ(m_images.queuedCount(), 0);
     EXPECT_EQ(m_common.outstanding(), 0);
-    EXPECT_EQ(m_common.ownPool()->idleTotals().size(), 2u);
+    EXPECT_EQ(m_common.ownPool()->idleTotals().size(), 1u);
 }
 
 TEST_F(MixImagesTest, WithoutCommonServicesDroppedFramesGoToTheirOwnPool) {
@@ -188,8 +229,7 @@ TEST(MixImagesConcurrency, RemovedItemIsNeverUsedWhileCompositionRuns) {
     std::thread composer([&] {
         while (!done.load()) {
             images.setBack(Frames::make(common, kSize, kSize, kBackColour));
-            if (GXMemNode* out = images.get_node())
-                common.gx_free(out, 2);
+            images.giveBack(images.takeBack(0, gx_monotonic_ns()));
             ++composed;
         }
     });

@@ -87,6 +87,7 @@ protected:
         // Like the screen item: each request lets one more frame through "SET_BACK".
         m_back.onGrab = [this] { handOver(); };
         m_collector.produced = &m_produced;
+        m_mixer.setRoomCheck([this] { return m_room.load(); });
     }
 
     void handOver() {
@@ -110,11 +111,12 @@ protected:
     MixImages m_images;
     FakeItem m_back{"back", QRectF(0, 0, kW, kH), 0x00ffff, QSize(kW, kH), true};
     std::atomic<int> m_produced{0};
+    std::atomic<bool> m_room{true};  // the encoder's answer
     Collector m_collector{m_common};
     MixVideo m_mixer{m_images};  // last: its thread is joined before the rest goes
 };
 
-TEST_F(MixVideoTest, DeliversEveryFrameInOrderTwoFramesBehind) {
+TEST_F(MixVideoTest, DeliversEachFrameInTheTickThatAskedForIt) {
     startWithCollector();
     ASSERT_TRUE(m_collector.waitFor(20));
     m_mixer.stop();
@@ -123,17 +125,71 @@ TEST_F(MixVideoTest, DeliversEveryFrameInOrderTwoFramesBehind) {
     const std::vector<int> produced = m_collector.producedAtDelivery();
     for (size_t i = 0; i < stamps.size(); ++i) {
         ASSERT_EQ(stamps[i], i + 1) << "frames leave in the order they came";
-        // A frame leaves only when a third is queued: two newer ones always wait behind it.
-        ASSERT_EQ(produced[i], int(i) + 3);
+        // No frame waits behind another: the one asked for is the one handed on.
+        ASSERT_EQ(produced[i], int(i) + 1);
     }
     EXPECT_TRUE(m_collector.lengthsRight());
-    // One request per cycle, and one preview repaint per request.
+    // One grab per frame handed on, and one preview repaint per frame.
     EXPECT_EQ(m_host.count("TZGraphicsView UPDATE_SCENE"), m_back.grabs.load());
     EXPECT_EQ(m_back.grabs.load(), m_produced.load());
-    // Stop gives back the two frames still queued.
+    EXPECT_EQ(m_mixer.framesGrabbed(), m_back.grabs.load());
     EXPECT_EQ(m_images.queuedCount(), 0);
     EXPECT_EQ(m_common.outstanding(), 0);
 }
+
+// While the encoder has no room nothing is grabbed: each tick is counted as skipped, and the
+// counts are published when the mixer stops.
+TEST_F(MixVideoTest, BusyEncoderSkipsTicksWithoutGrabbing) {
+    m_room.store(false);
+    startWithCollector();
+    while (m_mixer.framesSkippedBusy() < 5)
+        QThread::msleep(10);
+    EXPECT_EQ(m_back.grabs.load(), 0);
+    m_room.store(true);
+    ASSERT_TRUE(m_collector.waitFor(3));
+    m_mixer.stop();
+    EXPECT_EQ(m_common.globalVar(MixVideo::kGrabbedVar).toInt(), m_back.grabs.load());
+    EXPECT_GE(m_common.globalVar(MixVideo::kSkippedBusyVar).toInt(), 5);
+    EXPECT_EQ(m_common.globalVar(MixVideo::kSkippedLateVar).toInt(), m_mixer.framesSkippedLate());
+    EXPECT_EQ(m_common.outstanding(), 0);
+}
+
+// A grab that takes three tick intervals (40 ms each at 25 fps) overruns the next ticks: they
+// are skipped and counted, not made up with a burst of grabs afterwards.
+TEST_F(MixVideoTest, TicksOverrunByASlowGrabAreSkippedNotMadeUp) {
+    m_back.onGrab = [this] {
+        QThread::msleep(120);
+        handOver();
+    };
+    startWithCollector();
+    ASSERT_TRUE(m_collector.waitFor(6));
+    m_mixer.stop();
+    const int grabs = m_back.grabs.load();
+    EXPECT_EQ(m_mixer.framesGrabbed(), grabs);
+    // Each grab after the first overran at least two ticks.
+    EXPECT_GE(m_mixer.framesSkippedLate(), 2 * (grabs - 1));
+    EXPECT_EQ(m_mixer.framesSkippedBusy(), 0);
+    EXPECT_EQ(m_common.outstanding(), 0);
+}
+
+struct TickCase {
+    std::int64_t n;
+    int fps;
+    std::int64_t expected;
+};
+
+class Ticks : public ::testing::TestWithParam<TickCase> {};
+
+// The n-th tick is computed from the start, never by adding a rounded interval: at 30 fps the
+// 30th tick is exactly one second on, however long the run.
+TEST_P(Ticks, AreTheStartPlusNOverTheRate) {
+    EXPECT_EQ(MixVideo::tickNs(5, GetParam().n, GetParam().fps), 5 + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Ticks,
+                         ::testing::Values(TickCase{1, 30, 33333333}, TickCase{30, 30, 1000000000},
+                                           TickCase{108000, 30, 3600000000000},
+                                           TickCase{7, 60, 116666666}, TickCase{0, 25, 0}));
 
 TEST_F(MixVideoTest, PausedMixerAsksForNothingUntilResumed) {
     std::mutex lock;
@@ -191,11 +247,11 @@ TEST_F(MixVideoTest, WithoutDataCallbackFramesGoBackToThePool) {
     EXPECT_EQ(m_common.outstanding(), 0);
 }
 
-TEST_F(MixVideoTest, FramesQueuedBeforeTheThreadRunsGoBackAtStop) {
+TEST_F(MixVideoTest, FramesHandedOverBeforeTheThreadRunsGoBackAtStop) {
     m_host.send_msg("KSMixVideo", "ADD_ITEM", &m_back);
     handOver();
     handOver();
-    EXPECT_EQ(m_images.queuedCount(), 2);
+    EXPECT_EQ(m_images.queuedCount(), 1);
     m_mixer.stop();
     EXPECT_EQ(m_common.outstanding(), 0);
 }

@@ -79,7 +79,13 @@ protected:
     // Runs the hook on a thread of its own, as the grabber does.
     std::future<bool> hookAsync(QRgb colour) {
         GXMemNode* frame = Frames::make(m_common, kW, kH, colour);
+        // One turn of the grabber thread: the wait before the grab, then the hand-over.
         return std::async(std::launch::async, [this, frame] {
+            CaptureScreen* capture = m_item.capture();
+            if (capture && capture->m_beforeGrab && !capture->m_beforeGrab()) {
+                m_common.gx_free(frame, 2);
+                return false;
+            }
             return ScreenItem::Hook_ScreenData(frame, frame->used, &m_item);
         });
     }
@@ -210,11 +216,13 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     EXPECT_EQ(sent.indexOf("TZMain SHOW_MAINWINDOW", resize), resize + 1);
     EXPECT_EQ(sent.indexOf("KSControlBar STOP_PREVIEW", resize), resize + 2);
 
-    // A later capture's first frame shows the window but leaves the preview on.
+    // A later capture's first frame comes unasked (the gate was closed by the last frame), shows
+    // the window and leaves the preview on.
     m_host.clear();
     m_item.recv_msg("START", nullptr);
-    m_item.grab_image();
-    hook(kA);
+    std::future<bool> first = hookAsync(kA);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(first.get());
     ASSERT_TRUE(waitForMessage("TZGraphicsView RESIZE_EVENT"));
     EXPECT_EQ(m_host.count("KSControlBar STOP_PREVIEW"), 0);
 }

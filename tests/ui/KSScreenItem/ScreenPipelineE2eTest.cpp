@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QThread>
 #include <QStyleOptionGraphicsItem>
 #include <QGraphicsItem>
 #include <cstdlib>
@@ -297,18 +298,17 @@ TEST_F(ScreenPipeline, PreviewShowsTheCapturedAreaAtTheSizeTheViewPaintsIt) {
 TEST_F(ScreenPipeline, StopWhileTheGrabberWaitsAtTheGateEndsIt) {
     FrameSink sink(common(), kMovieRect.width(), kMovieRect.height());
     common().setGlobalVar("MovieRect", kMovieRect);
-    // One request and no mixer thread: the first frame goes through, the second waits.
+    // One request and no mixer thread: the first frame goes through, then the grabber waits at
+    // the gate before it reads the screen again.
     dynamic_cast<IItem*>(item())->grab_image();
     const int takenBefore = common().taken();
     ASSERT_TRUE(item()->recv_msg("START", nullptr));
-    // A second node taken: the grabber is past its last stop check, on its way to the gate.
-    ASSERT_TRUE(runUntil([&] { return common().taken() >= takenBefore + 2; }));
-    EXPECT_EQ(bus().count("KSMixVideo SET_BACK"), 1);
+    ASSERT_TRUE(runUntil([&] { return bus().count("KSMixVideo SET_BACK") >= 1; }));
+    QThread::msleep(200);  // time for a grab that should not happen
 
     EXPECT_TRUE(item()->recv_msg("STOP", nullptr));  // returns once the grabber has ended
-    EXPECT_EQ(bus().count("KSMixVideo SET_BACK"), 2)
-        << "the waiting frame is handed over, then the grabber ends";
-    EXPECT_EQ(common().taken(), takenBefore + 2);
+    EXPECT_EQ(bus().count("KSMixVideo SET_BACK"), 1) << "nothing is grabbed without a request";
+    EXPECT_EQ(common().taken(), takenBefore + 1);
     mixer()->stop();
     EXPECT_EQ(common().outstanding(), 0);
     EXPECT_TRUE(sink.frames().empty());

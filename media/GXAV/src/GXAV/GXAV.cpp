@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GX_AVManager.h"
+#include "GXPacketPool.h"
 
 namespace {
 
@@ -129,7 +130,10 @@ extern "C" {
 
 bool GXAV_VideoQueueHasRoom() {
     SharedHold hold;
-    return g_manager != nullptr && g_manager->is_Working() && g_manager->videoQueueHasRoom();
+    if (g_manager == nullptr) {
+        return true;  // nothing waits: a frame handed in now is given back
+    }
+    return g_manager->is_Working() && g_manager->videoQueueHasRoom();
 }
 
 int GXAV_GetCounts(void* /*caller*/, int /*reserved*/, GXAV_Counts* counts) {

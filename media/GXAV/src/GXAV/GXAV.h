@@ -65,9 +65,11 @@ GXAV_API int GXAV_Finish(void* recording, char* problem, int problemSize);
 GXAV_API int GXAV_EncodeVideoFrame(void* caller, int reserved, GXMemNode* node, bool block);
 GXAV_API int GXAV_EncodeAudioFrame(void* caller, int reserved, GXMemNode* node, bool block);
 
-// Whether the current recording would take a video frame now (false without one). The capture
-// asks before it grabs, so it never grabs a frame the encoder has no room for; each no counts
-// as a frame skipped because the encoder is busy. Any thread; never waits.
+// Whether a video frame handed in now would be queued without waiting: false while the current
+// recording's video queue is full or the recording is paused or stopping; true without a current
+// recording (nothing waits then; the frame is given back). The capture asks before it grabs, so
+// it never grabs a frame the encoder has no room for; each no counts as a frame skipped because
+// the encoder is busy. Any thread; never waits.
 GXAV_API bool GXAV_VideoQueueHasRoom();
 
 // What became of a recording's frames and sound blocks so far.

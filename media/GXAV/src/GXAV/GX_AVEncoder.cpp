@@ -207,14 +207,18 @@ void GX_AVEncoder::initVideo(const AVCodec* codec) {
                                     m_dstFrame->linesize[2], m_dstFrame->linesize[3]};
     av_image_fill_black(m_dstFrame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
                         m_dstFrame->width, m_dstFrame->height);
-    // Chroma is read at full width and brought to half width by the bicubic filter: swscale
-    // has SIMD code for that path, while its half-width RGB chroma input is plain C and costs
-    // more than the whole luma path at 1080p.
-    m_sws.reset(sws_getContext(m_info.width, m_info.height, getFrameFormat(&m_info),
-                               m_info.scale_width, m_info.scale_height, AV_PIX_FMT_YUV420P,
-                               SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
-    if (!m_sws) {
-        fail("@ sws_getContext(...) is NULL");
+    if (getFrameFormat(&m_info) == AV_PIX_FMT_BGRA) {
+        // Screen pictures go through libyuv's SIMD conversion (see GX_VideoConvert).
+        m_convert = std::make_unique<GX_VideoConvert>(m_info.width, m_info.height,
+                                                      m_info.scale_width, m_info.scale_height);
+    } else {
+        // Chroma is read at full width and brought to half width by the bicubic filter.
+        m_sws.reset(sws_getContext(m_info.width, m_info.height, getFrameFormat(&m_info),
+                                   m_info.scale_width, m_info.scale_height, AV_PIX_FMT_YUV420P,
+                                   SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+        if (!m_sws) {
+            fail("@ sws_getContext(...) is NULL");
+        }
     }
     AVStream* stream = codec ? avformat_new_stream(m_fmtCtx.get(), nullptr) : nullptr;
     if (stream == nullptr) {
@@ -238,6 +242,11 @@ void GX_AVEncoder::initVideo(const AVCodec* codec) {
     c->time_base = AVRational{1, m_frameRate};
     c->framerate = AVRational{m_frameRate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
+    // What the conversion produces, so that players turn it back into the same RGB.
+    c->color_range = GX_VideoConvert::kRange;
+    c->colorspace = GX_VideoConvert::kMatrix;
+    c->color_primaries = GX_VideoConvert::kPrimaries;
+    c->color_trc = GX_VideoConvert::kTransfer;
     if (m_fmtCtx->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -499,7 +508,14 @@ void GX_AVEncoder::writeVideoFrame(const unsigned char* data, int len) {
         }
         const uint8_t* planes[1] = {data};
         const int strides[1] = {m_srcFrame->linesize[0]};
-        sws_scale(m_sws.get(), planes, strides, 0, m_srcFrame->height, dst->data, dst->linesize);
+        if (m_convert) {
+            if (!m_convert->convert(data, strides[0], dst->data, dst->linesize)) {
+                return;
+            }
+        } else {
+            sws_scale(m_sws.get(), planes, strides, 0, m_srcFrame->height, dst->data,
+                      dst->linesize);
+        }
     } else if (m_frameCount > static_cast<uint64_t>(m_frameRate + kRepeatSlack)) {
         // Past the first second a missing frame only moves the clock on.
         ++m_videoPts;
@@ -695,6 +711,7 @@ void GX_AVEncoder::uninit() {
         m_networkStarted = false;
     }
     m_sws.reset();
+    m_convert.reset();
 }
 
 }  // namespace GX

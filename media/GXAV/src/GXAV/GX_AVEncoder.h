@@ -13,6 +13,7 @@
 #include "GX_LiveOutput.h"
 #include "GX_FileOutput.h"
 #include "GX_MovieInfo.h"
+#include "GX_VideoConvert.h"
 
 namespace GX {
 
@@ -183,7 +184,8 @@ private:
     int m_sampleRate = 0;
     int m_channels = 2;
     OutputContextPtr m_fmtCtx;  // released by uninit()
-    SwsPtr m_sws;
+    SwsPtr m_sws;                               // pictures other than BGRA
+    std::unique_ptr<GX_VideoConvert> m_convert;  // BGRA pictures
     GX_OutputStream m_video;
     GX_OutputStream m_audio;
     uint64_t m_frameCount = 0;
