@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -51,6 +52,11 @@ void TestPluginTree::add_fake_services() {
 }
 
 bool TestPluginTree::add_real_services() {
+    // The plug-ins find their shared libraries (the pool) in ../lib, as in the built tree.
+    const QString lib = QDir(app_dir()).absoluteFilePath(QStringLiteral("lib"));
+    if (!QFileInfo::exists(lib) &&
+        !QFile::link(qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/lib"), lib))
+        return false;
     const QString built = qEnvironmentVariable("KESTROVA_APP_DIR") + QStringLiteral("/tzbase/");
     for (const char* name : {"TZConfig.so", "TZCommon.so", "TZLog.so"}) {
         const QString file = QString::fromLatin1(name);

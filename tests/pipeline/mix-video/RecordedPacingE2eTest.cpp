@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "PipelineFixture.h"
-#include "SoundServer.h"
+#include "PulseServer.h"
 
 namespace {
 
 ::testing::Environment* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment(PipelineFixture::kAudioRate));
+    ::testing::AddGlobalTestEnvironment(new PulseEnvironment(PipelineFixture::kAudioRate));
 
 QString run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
     QProcess process;
@@ -84,7 +84,7 @@ bool near(quint32 colour, quint32 expected, int tolerance) {
 class RecordedPacing : public PipelineFixture {
 protected:
     void SetUp() override {
-        SoundServer* sound = SoundEnvironment::server();
+        PulseServer* sound = PulseEnvironment::server();
         ASSERT_TRUE(sound && sound->running()) << (sound ? sound->error().toStdString() : "");
         PipelineFixture::SetUp();
     }
@@ -94,7 +94,7 @@ protected:
 // the file; the mixer asked for a grab every 20 ms before (about 46 a second, a third wasted).
 TEST_F(RecordedPacing, GrabsOncePerRecordedFrame) {
     constexpr int kFps = 30, kMs = 4000;
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.fps = kFps;
     settings.mic = false;
     const int takenBefore = s_recorder->common().taken();
@@ -128,7 +128,7 @@ TEST_F(RecordedPacing, GrabsOncePerRecordedFrame) {
 
 // The first frame reaches the encoder's callback soon after the recording starts: a figure.
 TEST_F(RecordedPacing, FirstFrameSoonAfterTheStart) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.fps = 30;
     settings.mic = false;
     s_recorder->publish(settings);
@@ -155,7 +155,7 @@ class RecordedColours : public RecordedPacing, public ::testing::WithParamInterf
 // The stream says how its YUV was made (BT.601 matrix, limited range, sRGB primaries and curve),
 // and the quadrants decode back to their own colours.
 TEST_P(RecordedColours, AreTaggedAndDecodeToTheScreensColours) {
-    RecordingSettings settings;
+    PipelineSettings settings;
     settings.format = QString::fromLatin1(GetParam().format);
     settings.fps = 15;
     settings.mic = false;

@@ -113,7 +113,10 @@ public:
         return m_seg.node != nullptr ? m_seg.offset : 0;
     }
 
-    static void release_data(void* node) { giveBack(static_cast<GXMemNode*>(node)); }
+    static void release_data(void* node) {
+        std::fprintf(stderr, "--------- release_data()\n");
+        giveBack(static_cast<GXMemNode*>(node));
+    }
 
     GXPacketPool(const GXPacketPool&) = delete;
     GXPacketPool& operator=(const GXPacketPool&) = delete;
