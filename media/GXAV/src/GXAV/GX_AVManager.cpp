@@ -72,6 +72,9 @@ constexpr int64_t kAudioGapNs = 60 * 1000000;
 // At most this much silence ends the sound at the stop (the sound server's and the mixer's
 // latency; more would mean the sound had stopped long before).
 constexpr int64_t kAudioTailBoundNs = 500 * 1000000;
+// At a stop the sound thread still encodes what was queued before it (the mixer's blocks are
+// refused from the stop on); a stop waits at most this long for the queue to run empty.
+constexpr int kAudioDrainMs = 1000;
 
 int64_t secondsToNs(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -199,6 +202,15 @@ void GX_AVManager::requestStop() {
     m_stop = true;
     { std::lock_guard<std::mutex> guard(m_stateMutex); }
     m_stateCond.notify_all();
+    // Sound captured before the stop is part of the recording: let the sound thread read its
+    // queue empty first (not while paused: it reads nothing then).
+    if (m_audioRunning && !m_pause) {
+        const int64_t deadline = gx_monotonic_ns() + int64_t(kAudioDrainMs) * 1000000;
+        while (m_audioRunning && m_audioQueue.queue()->fullValue() > 0 &&
+               gx_monotonic_ns() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     // Wakes a consumer waiting for data and a producer waiting for room; both queues give
     // every node they hold back to its pool.
     m_audioQueue.gx_exit();
@@ -425,13 +437,20 @@ void GX_AVManager::runAudio() {
     bool anchored = false;
     int64_t anchorSample = 0;  // where the first sample went, in samples since the start
     int64_t anchorNs = 0;      // and when it was captured
-    while (!m_stop) {
-        if (m_pause) {
+    // Reads on after a stop until the stop empties the queue (requestStop), so the sound
+    // queued before it is kept; a last partial frame is completed with silence.
+    while (true) {
+        if (m_pause && !m_stop) {
             waitWhilePaused();
             continue;
         }
         GXReadStamp first;
-        if (m_audioQueue.readnBytes(m_audioBuffer.data(), n, &first) != 0) {
+        int copied = 0;
+        if (m_audioQueue.readnBytes(m_audioBuffer.data(), n, &first, &copied) != 0) {
+            if (m_stop && anchored && copied > 0) {
+                std::fill(m_audioBuffer.begin() + copied, m_audioBuffer.end(), 0);
+                m_encoder->writeAudioFrame(m_audioBuffer.data(), n);
+            }
             break;
         }
         if (first.captureNs != 0 && sampleRate > 0) {
@@ -516,7 +535,11 @@ void GX_AVManager::threadMain() {
     }
     const int flags = m_encoder->avFlags();
     if ((flags & GX_AV_AUDIO) != 0) {
-        m_audioThread = std::thread([this] { runAudio(); });
+        m_audioRunning = true;
+        m_audioThread = std::thread([this] {
+            runAudio();
+            m_audioRunning = false;
+        });
     }
     if ((flags & GX_AV_VIDEO) != 0) {
         runVideo();

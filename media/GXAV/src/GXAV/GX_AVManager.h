@@ -143,6 +143,7 @@ private:
     int64_t m_reserveBytes = 0;
     GX_MovieInfo m_movieInfo;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_audioRunning{false};  // the sound encode thread reads its queue
     std::atomic<bool> m_pause{false};
     std::thread m_thread;       // the video encode thread (threadMain)
     std::thread m_audioThread;  // started and joined by the video encode thread

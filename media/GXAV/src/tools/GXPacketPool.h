@@ -34,8 +34,10 @@ public:
 
     // Fills dst with exactly len bytes taken from the queued nodes, keeping what is left of the
     // last node for the next call. 0 = done, 2 = the queue is exiting (dst may be partly
-    // filled), 3 = len <= 0. With first, also says where the first byte came from.
-    int readnBytes(unsigned char* dst, int len, GXReadStamp* first = nullptr) {
+    // filled: *filled says how far), 3 = len <= 0. With first, also says where the first byte
+    // came from.
+    int readnBytes(unsigned char* dst, int len, GXReadStamp* first = nullptr,
+                   int* filled = nullptr) {
         if (len <= 0) {
             return 3;
         }
@@ -63,6 +65,9 @@ public:
         while (needed > 0) {
             void* item = nullptr;
             if (m_queue->dequeue(&item, true) != 0) {
+                if (filled != nullptr) {
+                    *filled = len - needed;
+                }
                 return 2;
             }
             GXMemNode* node = static_cast<GXMemNode*>(item);
