@@ -74,7 +74,8 @@ TEST_P(BurstyMicrophoneRecordTest, HoldsItsDurationWithBothSourcesInEverySecond)
     PulseServer sound(PulseServer::sine(kSinkRate, kMicHz, row.micRate));
     ASSERT_TRUE(sound.running()) << sound.error().toStdString();
     sound.exportEnvironment();
-    TonePlayer system(QStringLiteral("rec"), kSinkRate, kSystemHz, 0.3);
+    // The tone outlasts the program's start-up and the whole recording.
+    TonePlayer system(QStringLiteral("rec"), kSinkRate, kSystemHz, 0.3, row.seconds + 60);
     ASSERT_TRUE(system.started());
 
     QTemporaryDir out;

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <vector>
 
-TonePlayer::TonePlayer(const QString& sink, int rate, double hz, double amplitude)
+TonePlayer::TonePlayer(const QString& sink, int rate, double hz, double amplitude, int seconds)
     : m_started(false) {
     if (!m_file.open())
         return;
-    const int seconds = 60;
     std::vector<int16_t> second(size_t(rate) * 2);
     for (int i = 0; i < rate; ++i) {
         const auto v = int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
