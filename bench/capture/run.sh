@@ -52,6 +52,8 @@
 # figures and files stay in --keep DIR if given. A benchmark: it never fails on a figure.
 # The Wayland path (screen-cast portal + PipeWire) against X11: bench/capture/portal.sh.
 # The bursty microphone: bench/capture/microphone.sh.
+# KESTROVA_BENCH_WRAP="heaptrack -o FILE" (any command prefix) runs the command-line Kestrova
+# under it, for a memory profile; its figures are then not comparable.
 # KESTROVA_BENCH_PERF=1 in the environment also records a perf profile of each steady window
 # (figures/<recorder>_<case>.perf, kept with --keep).
 set -u
@@ -478,7 +480,7 @@ record_kestrova() {
     # It stops by itself; the signal only ends a run that hangs past its own watchdog.
     env $kestrova_locale XDG_DATA_HOME="$data" \
         "$tools/capture_measure" --stop-after $((secs + 120)) --report "$run/figures/$tag.measure" \
-        -- "$app/Kestrova" --record --duration "$secs" "${target[@]}" \
+        -- ${KESTROVA_BENCH_WRAP:-} "$app/Kestrova" --record --duration "$secs" "${target[@]}" \
         --area "0,0,$w,$h" --fps "$fps" >"$run/figures/$tag.stdout" 2>"$run/$tag.log" &
     measure_pid=$!
     pid=$(recorder_pid)

@@ -213,8 +213,8 @@ void ScreenItem::init_capture(void*) {
     send_msg("KSMixVideo", "INIT_MIX", size);
 
     m_firstFramePending.store(true);
-    m_mainSkin.store(m_skinManager ? m_skinManager->get_skin(QStringLiteral("MainWindow"))
-                                   : nullptr);
+    ISkin* skin = m_skinManager ? m_skinManager->get_skin(QStringLiteral("MainWindow")) : nullptr;
+    m_mainWindow.watch(skin ? skin->widget_item() : nullptr);
 }
 
 void ScreenItem::chooseGrabber() {
@@ -319,11 +319,10 @@ bool ScreenItem::Hook_ScreenData(void* data, int len, void* context) {
         return false;
 
     const bool first = self->m_firstFramePending.load();
-    if (self->m_preview.load()) {
-        ISkin* skin = self->m_mainSkin.load();
-        if (first || (skin && skin->isVisible()))
-            self->m_previewImage.write(node->data, len);
-    }
+    // The preview is copied only while somebody can see it: the first frame (which brings the
+    // window back) and then while the main window is on screen, not while it is minimised.
+    if (self->m_preview.load() && (first || self->m_mainWindow.shown()))
+        self->m_previewImage.write(node->data, len);
     // Also with the preview off: the first frame is what brings the hidden main window back.
     if (first && self->m_firstFramePending.exchange(false))
         QMetaObject::invokeMethod(self, "slot_shot_first", Qt::QueuedConnection);

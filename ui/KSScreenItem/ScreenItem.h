@@ -9,9 +9,9 @@
 #include "GripItemBase.h"
 #include "IItem.h"
 #include "PreviewImage.h"
+#include "ShownWindowWatch.h"
 
 class CaptureScreen;
-class ISkin;
 class ISkinManager;
 class QAction;
 class QGraphicsSceneContextMenuEvent;
@@ -97,6 +97,6 @@ private:
     std::atomic<bool> m_preview{false};
     std::atomic<bool> m_firstFramePending{false};
     ISkinManager* m_skinManager = nullptr;
-    std::atomic<ISkin*> m_mainSkin{nullptr};
+    ShownWindowWatch m_mainWindow;  // whether the preview can be seen
     QString m_loggedChoice;  // the last capture choice logged; GUI thread
 };

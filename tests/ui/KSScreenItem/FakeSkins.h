@@ -1,23 +1,24 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
+#include <QWidget>
 
 #include "ISkinManager.h"
 
-// The main window's skin as the screen item sees it: only its visibility matters.
-// isVisible runs on the grabber thread, the rest on the test thread.
+// The main window's skin as the screen item sees it: only whether its window is on screen
+// matters. Test thread only.
 class FakeSkin : public ISkin {
 public:
-    std::atomic<bool> visible{false};
+    QWidget window;
 
     void init() override {}
     void setSysTray(QSystemTrayIcon*) override {}
-    QWidget* widget_item() override { return nullptr; }
+    QWidget* widget_item() override { return &window; }
     ISkin* skin_item() override { return this; }
-    void show() override { visible.store(true); }
-    void hide() override { visible.store(false); }
-    bool isVisible() override { return visible.load(); }
+    void show() override { window.showNormal(); }
+    void hide() override { window.hide(); }
+    bool isVisible() override { return window.isVisible(); }
+    void minimize() { window.showMinimized(); }
     void hideMaxBtn(bool) override {}
     void setDragAble(bool) override {}
     void clear() override {}

@@ -192,7 +192,7 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     EXPECT_EQ(m_taken.count(), 2);
     EXPECT_EQ(previewColour(), kA) << "hidden window: later frames are not copied";
 
-    m_skins.mainWindow.visible.store(true);
+    m_skins.mainWindow.show();
     m_item.grab_image();
     hook(kC);
     EXPECT_EQ(previewColour(), kA) << "not copied over a picture the view has not shown";
@@ -201,13 +201,24 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     hook(kC);
     EXPECT_EQ(previewColour(), kC);
 
+    // A minimised window shows nothing: its preview is not fed until it is back.
+    m_skins.mainWindow.minimize();
+    paintItem();
+    m_item.grab_image();
+    hook(kB);
+    EXPECT_EQ(previewColour(), kC) << "minimised window: frames are not copied";
+    m_skins.mainWindow.show();
+    m_item.grab_image();
+    hook(kB);
+    EXPECT_EQ(previewColour(), kB) << "restored window: the preview follows again";
+
     on = false;
     m_item.recv_msg("SWITCH_PREVIEW", &on);
     paintItem();
     m_item.grab_image();
     hook(kD);
-    EXPECT_EQ(previewColour(), kC) << "preview off keeps the last frame copied";
-    EXPECT_EQ(m_taken.count(), 5);
+    EXPECT_EQ(previewColour(), kB) << "preview off keeps the last frame copied";
+    EXPECT_EQ(m_taken.count(), 7);
 
     // The first frame brings the main window back 100 ms later.
     ASSERT_TRUE(waitForMessage("TZGraphicsView RESIZE_EVENT"));
@@ -244,7 +255,7 @@ TEST_F(ScreenItemTest, ImageIsACopyTheGrabberCannotChangeUnderTheCaller) {
     m_item.recv_msg("START", nullptr);
     hook(0x010203);
     QImage* held = m_item.image();
-    m_skins.mainWindow.visible.store(true);
+    m_skins.mainWindow.show();
     paintItem();
     m_item.grab_image();
     hook(0x040506);

@@ -238,8 +238,10 @@ TEST_F(ScreenPipeline, CursorIsDrawnOnlyWhileTheSettingAsksForIt) {
 // it has been painted that small, and each painted picture shows the client's quadrants where
 // they are on the screen, in their colours, and a live counter.
 TEST_F(ScreenPipeline, PreviewShowsTheCapturedAreaAtTheSizeTheViewPaintsIt) {
-    static FakeSkinManager skins;  // the item keeps the pointer until its next capture
-    skins.mainWindow.visible.store(true);
+    // The item keeps the pointer until its next capture; never freed, since its window must not
+    // outlive the application object.
+    static FakeSkinManager& skins = *new FakeSkinManager;
+    skins.mainWindow.show();
     ASSERT_TRUE(item()->recv_msg("SKIN_MANAGER", &skins));
     bool on = true;
     ASSERT_TRUE(item()->recv_msg("SWITCH_PREVIEW", &on));
@@ -283,7 +285,7 @@ TEST_F(ScreenPipeline, PreviewShowsTheCapturedAreaAtTheSizeTheViewPaintsIt) {
         return at(first, kCounterX, kCounterY) != at(last, kCounterX, kCounterY);
     }));
     stopAndExpectEveryNodeHome();
-    skins.mainWindow.visible.store(false);
+    skins.mainWindow.hide();
     item()->recv_msg("SKIN_MANAGER", nullptr);
 
     for (const QImage& view : {first, last}) {

@@ -1,0 +1,37 @@
+#include "ShownWindowWatch.h"
+
+#include <QEvent>
+
+void ShownWindowWatch::watch(QWidget* window) {
+    if (m_window == window) {
+        refresh();
+        return;
+    }
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+    refresh();
+}
+
+bool ShownWindowWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        refresh();
+        break;
+    case QEvent::Destroy:
+        m_shown.store(false, std::memory_order_relaxed);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ShownWindowWatch::refresh() {
+    m_shown.store(m_window && m_window->isVisible() && !m_window->isMinimized(),
+                  std::memory_order_relaxed);
+}
