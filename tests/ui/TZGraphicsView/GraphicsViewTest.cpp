@@ -208,6 +208,7 @@ TEST_F(GraphicsViewTest, PreviewOffShowsThePlaceholderAndOnBringsTheItemsBack) {
     EXPECT_EQ(placeholder->boundingRect(), QRectF(0, 0, 2560, 1600));
     EXPECT_EQ(view->sceneRect(), QRectF(0, 0, 2560, 1600));
     EXPECT_FALSE(screen.item()->isVisible());
+    EXPECT_TRUE(placeholder->decoded().isNull()) << "not decoded before it is painted";
 
     view->resize(800, 500);
     QCoreApplication::processEvents();
@@ -217,9 +218,13 @@ TEST_F(GraphicsViewTest, PreviewOffShowsThePlaceholderAndOnBringsTheItemsBack) {
         shot.save(folder + QStringLiteral("/preview-placeholder.png"));
     // The placeholder's calm background, not the view's grey, fills the middle.
     EXPECT_NE(shot.pixelColor(shot.width() / 2, 20), QColor(225, 225, 225));
+    // Decoded at the size the view paints it, not at its full 2560 x 1600 (16 MB).
+    EXPECT_LE(placeholder->decoded().width(), 800);
+    EXPECT_GT(placeholder->decoded().width(), 0);
 
     switchPreview(true);
     EXPECT_EQ(placeholder->scene(), nullptr);
+    EXPECT_TRUE(placeholder->decoded().isNull()) << "let go once it left the scene";
     EXPECT_EQ(view->sceneRect(), QRectF(0, 0, 800, 600));
     EXPECT_TRUE(screen.item()->isVisible());
     // A part its owner had hidden stays hidden.
