@@ -25,6 +25,8 @@ const std::size_t kUnsentBlocks = 100;
 // A new lag moves the capture times by 1/16 of its difference: the encoder lines pictures up
 // with them, so they must not jump with each block's jitter.
 const int kLagSmoothing = 16;
+// Silent blocks before the first sound are not sent for up to this many blocks (1 s).
+const int kSilentLeadBlocks = 50;
 const char kVoiceControl[] = "KSVoiceControl";
 
 int volumeFrom(int value) {
@@ -176,6 +178,7 @@ void MixAudio::prepareBuffers() {
     }
     m_lagNs = 0;
     m_lagKnown = false;
+    m_soundSeen = false;
     m_blocksOut = 0;
     m_unsent.clear();
     m_blocksRefused = 0;
@@ -319,9 +322,18 @@ void MixAudio::mixBlock(int16_t* block, int frames, std::int64_t dueNs) {
     if (!m_micBuffer || !m_sysBuffer)
         return;
     std::int64_t sysNs = 0, micNs = 0;
-    m_sysBuffer->mixInto(block, frames, &sysNs);
-    m_micBuffer->mixInto(block, frames, &micNs);
+    const int sound = m_sysBuffer->mixInto(block, frames, &sysNs) +
+                      m_micBuffer->mixInto(block, frames, &micNs);
     ++m_blocksOut;
+    // The encoder puts the sound's timeline where its first block was captured. Until a source
+    // has sound, a block holds only the silence of the buffers filling up, and its capture time
+    // is a guess (the tick's own), later than the sound that follows it by the buffers' delay:
+    // such a lead is left out, so the first block sent carries the capture time of real sound.
+    // A recording whose sources stay silent longer still gets its sound track from then on;
+    // one with both sources off has no sound to wait for.
+    if (!m_soundSeen && sound == 0 && (m_sysOn || m_micOn) && m_blocksOut <= kSilentLeadBlocks)
+        return;
+    m_soundSeen = true;
     deliverInOrder(block, frames, captureTimeOf(dueNs, sysNs, micNs));
 }
 

@@ -115,6 +115,7 @@ private:
     // The clock's thread only.
     std::int64_t m_lagNs = 0;  // smoothed: when a block is due less when its sound was captured
     bool m_lagKnown = false;
+    bool m_soundSeen = false;  // a block has gone out since the start (the silent lead is over)
     std::int64_t m_blocksOut = 0;
     // Blocks the encoder refused (its queue was full), offered again at the next ticks in order,
     // each with its own capture time; at most kUnsentBlocks, the oldest dropped beyond that.

@@ -243,8 +243,35 @@ TEST_F(MixAudioHooksTest, StartForgetsAudioOfThePreviousRecording) {
     mix.prepareBuffers();
     EXPECT_EQ(mix.sysBuffer()->waitingFrames(), 0);
     EXPECT_EQ(mix.micBuffer()->waitingFrames(), 0);
+    sysBlock(Samples(4800 * 2, 1000));
     ticks(3);
-    EXPECT_EQ(delivered.all(), Samples(3 * kTickFrames * 2, 0));
+    ASSERT_EQ(delivered.blocks.size(), 3u);
+    EXPECT_EQ(delivered.all(), Samples(3 * kTickFrames * 2, 1000)) << "only the new sound";
+}
+
+// The encoder starts the sound's timeline where the first block it gets was captured. The
+// silence of the buffers filling up at the start is not sent with a guessed time: the first
+// block sent is the first with sound, with that sound's capture time.
+TEST_F(MixAudioHooksTest, SilenceBeforeTheFirstSoundIsLeftOut) {
+    switches(false, true);
+    const int64_t due0 = 5'000'000'000;
+    ticks(4, due0);
+    EXPECT_TRUE(delivered.blocks.empty());
+    const int64_t captured = due0 + 30'000'000;
+    sysBlock(stereoSine(8000, 4800, 1000, 48000), captured);
+    ticks(5, due0 + 4 * ns48k(kTickFrames));
+    ASSERT_EQ(delivered.blocks.size(), 5u);
+    EXPECT_NEAR(double(delivered.times[0]), double(captured), 1e6);
+    EXPECT_GT(toneAmplitude(delivered.blocks[0], 2, 0, 48000, 1000), 6000);
+}
+
+// Sources that stay silent for a whole second still give the recording its sound track.
+TEST_F(MixAudioHooksTest, SourcesSilentForASecondStillGiveASoundTrack) {
+    switches(true, true);
+    ticks(100);
+    EXPECT_GE(delivered.blocks.size(), 45u);
+    EXPECT_LT(delivered.blocks.size(), 100u);
+    EXPECT_EQ(delivered.all(), Samples(delivered.blocks.size() * kTickFrames * 2, 0));
 }
 
 // Collects deliveries made on the clock's thread.
