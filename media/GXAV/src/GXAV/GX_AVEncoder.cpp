@@ -10,6 +10,8 @@
 
 #include "GX_MovieFile.h"
 
+#include <libyuv/planar_functions.h>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -538,6 +540,65 @@ bool GX_AVEncoder::writeVideoFrameAt(const unsigned char* data, int len, int64_t
     m_videoPts = pts;
     const uint64_t before = m_videoSubmitted;
     writeVideoFrame(data, len);
+    return m_videoSubmitted != before;
+}
+
+std::unique_ptr<GX_VideoConvert> GX_AVEncoder::newConverter() const {
+    if (!m_convert) {
+        return nullptr;
+    }
+    return std::make_unique<GX_VideoConvert>(m_info.width, m_info.height, pictureWidth(),
+                                             pictureHeight());
+}
+
+int GX_AVEncoder::inputBytes() const {
+    return m_srcFrame ? m_srcFrame->width * m_srcFrame->height * 4 : 0;
+}
+
+int GX_AVEncoder::inputStride() const {
+    return m_srcFrame ? m_srcFrame->linesize[0] : 0;
+}
+
+int GX_AVEncoder::pictureWidth() const {
+    return m_dstFrame ? m_dstFrame->width : 0;
+}
+
+int GX_AVEncoder::pictureHeight() const {
+    return m_dstFrame ? m_dstFrame->height : 0;
+}
+
+int GX_AVEncoder::pictureBytes() const {
+    const int w = pictureWidth();
+    const int h = pictureHeight();
+    return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
+}
+
+bool GX_AVEncoder::writePictureAt(const unsigned char* yuv420, int64_t pts) {
+    if (yuv420 == nullptr || pts < m_videoPts || !m_fmtCtx || !m_video.codec || !m_dstFrame) {
+        return false;
+    }
+    AVFrame* dst = m_dstFrame.get();
+    // The encoder may still hold the previous picture; write into a buffer of our own.
+    if (av_frame_make_writable(dst) < 0) {
+        return false;
+    }
+    const int w = dst->width;
+    const int h = dst->height;
+    const int cw = (w + 1) / 2;
+    const int ch = (h + 1) / 2;
+    const unsigned char* u = yuv420 + w * h;
+    const unsigned char* v = u + cw * ch;
+    if (libyuv::I420Copy(yuv420, w, u, cw, v, cw, dst->data[0], dst->linesize[0], dst->data[1],
+                         dst->linesize[1], dst->data[2], dst->linesize[2], w, h) != 0) {
+        return false;
+    }
+    m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
+    m_videoPts = pts;
+    const uint64_t before = m_videoSubmitted;
+    dst->pts = m_videoPts;
+    encodeVideo(dst);
+    ++m_videoPts;
+    ++m_frameCount;
     return m_videoSubmitted != before;
 }
 

@@ -105,6 +105,19 @@ public:
     // the previous frame and this one show the previous picture. False (nothing encoded) for a
     // pts before videoPts() or a frame of the wrong size.
     bool writeVideoFrameAt(const unsigned char* data, int len, int64_t pts);
+    // Pictures converted before they reach the encoder (GX_AVManager converts on the producer's
+    // thread, so a queued picture holds 3 MB at 1080p instead of 8): a converter of this
+    // encoder's BGRA input to its YUV 4:2:0 output, null when the input is not BGRA; the
+    // bytes of one input frame and of one converted picture (planes Y, U, V back to back,
+    // rows of pictureWidth() and half that).
+    std::unique_ptr<GX_VideoConvert> newConverter() const;
+    int inputBytes() const;
+    int inputStride() const;
+    int pictureWidth() const;
+    int pictureHeight() const;
+    int pictureBytes() const;
+    // One converted picture shown from frame time pts on, as writeVideoFrameAt.
+    bool writePictureAt(const unsigned char* yuv420, int64_t pts);
     // The last picture encoded once more at frame time pts, so it lasts until there (the end
     // of a recording); false without a picture or for a pts before videoPts().
     bool repeatPictureAt(int64_t pts);

@@ -135,6 +135,12 @@ bool GX_AVManager::open(GX_MovieInfo* info, char* errorText, int errorTextSize) 
     try {
         const bool opened = m_encoder->init(&m_movieInfo);
         m_movieInfo.stream_target = nullptr;  // the caller's text; the encoder keeps a copy
+        m_convert = opened ? m_encoder->newConverter() : nullptr;
+        m_inputBytes = m_encoder->inputBytes();
+        m_inputStride = m_encoder->inputStride();
+        m_pictureWidth = m_encoder->pictureWidth();
+        m_pictureHeight = m_encoder->pictureHeight();
+        m_pictureBytes = m_encoder->pictureBytes();
         return opened;
     } catch (const std::string& text) {
         copyErrorText(errorText, errorTextSize, text);
@@ -302,6 +308,14 @@ bool GX_AVManager::GX_writeVideo(GXMemNode* node) {
         }
         m_lastOfferedSlot = slot;
     }
+    // Only the encode thread takes from the queue: room seen here is still there below, and a
+    // frame the queue would refuse is not converted first.
+    if (m_videoQueue.queue()->emptyValue() <= 0) {
+        ++m_counters.skippedBusy;
+        giveBack(node);
+        return false;
+    }
+    node = toPicture(node);
     const int result = m_videoQueue.queue()->enqueue(node, false);
     if (result != 0) {
         if (result == 1) {
@@ -311,6 +325,30 @@ bool GX_AVManager::GX_writeVideo(GXMemNode* node) {
         return false;
     }
     return true;
+}
+
+GXMemNode* GX_AVManager::toPicture(GXMemNode* node) {
+    if (!m_convert || node->used != m_inputBytes) {
+        return node;  // the encoder's own path takes it (and reports a wrong size)
+    }
+    GXMemNode* picture = m_pictures.gx_malloc(m_pictureBytes);
+    if (picture == nullptr) {
+        return node;
+    }
+    const int w = m_pictureWidth;
+    const int h = m_pictureHeight;
+    const int cw = (w + 1) / 2;
+    auto* y = reinterpret_cast<uint8_t*>(picture->data);
+    uint8_t* const planes[3] = {y, y + w * h, y + w * h + cw * ((h + 1) / 2)};
+    const int strides[3] = {w, cw, cw};
+    if (!m_convert->convert(reinterpret_cast<const uint8_t*>(node->data), m_inputStride, planes,
+                            strides)) {
+        giveBack(picture);
+        return node;
+    }
+    picture->captureNs = node->captureNs;
+    giveBack(node);
+    return picture;
 }
 
 bool GX_AVManager::videoQueueHasRoom() {
@@ -366,9 +404,14 @@ int64_t GX_AVManager::slotOf(int64_t captureNs) const {
 
 bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     const auto* data = reinterpret_cast<const unsigned char*>(node->data);
+    const bool converted = node->pool == &m_pictures;
     if (node->captureNs == 0) {
         // No capture time (frames converted from a file): one slot after the other.
-        m_encoder->writeVideoFrame(data, node->used);
+        if (converted) {
+            m_encoder->writePictureAt(data, m_encoder->videoPts());
+        } else {
+            m_encoder->writeVideoFrame(data, node->used);
+        }
         ++m_counters.encoded;
         return true;
     }
@@ -384,7 +427,9 @@ bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     if (m_slowVideoMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(m_slowVideoMs));
     }
-    if (!m_encoder->writeVideoFrameAt(data, node->used, slot)) {
+    const bool written = converted ? m_encoder->writePictureAt(data, slot)
+                                   : m_encoder->writeVideoFrameAt(data, node->used, slot);
+    if (!written) {
         return false;
     }
     ++m_counters.encoded;

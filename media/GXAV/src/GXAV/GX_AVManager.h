@@ -17,6 +17,7 @@
 #include "GX_MovieInfo.h"
 #include "GXPacketPool.h"
 #include "GX_EncodeCounters.h"
+#include "GX_VideoConvert.h"
 #include "MemBlock/GXMemPool.h"
 
 namespace GX {
@@ -37,9 +38,9 @@ public:
     // Pause polling interval of the loops; a resume or a stop cuts it short.
     static constexpr int kPauseWaitMs = 100;
     // Video frames waiting for the encoder: one being encoded beside one waiting is all a
-    // steady encoder needs; more only adds delay and memory (8 MB a 1080p frame). When the
-    // queue is full a new frame is refused (counted as busy), so under overload every other
-    // or every third frame goes, evenly, never a burst, and the capture is never blocked.
+    // steady encoder needs; more only adds delay and memory (3 MB a converted 1080p picture).
+    // When the queue is full a new frame is refused (counted as busy), so under overload every
+    // other or every third frame goes, evenly, never a burst, and the capture is never blocked.
     static constexpr int kVideoQueueFrames = 2;
     // Sound blocks waiting for the encoder (a block is 10-100 ms): the sound encoder is cheap
     // and has its own thread; the depth only rides out a thread starved of CPU for a while.
@@ -123,6 +124,9 @@ private:
     void threadMain();
     void runVideo();
     void runAudio();
+    // A screen frame converted into a picture of m_pictures (its own node given back), or the
+    // node itself when it is not a screen frame of the input size or nothing is free.
+    GXMemNode* toPicture(GXMemNode* node);
     // Encodes one frame at the slot of its capture time; false when it is too late for one.
     bool encodeVideoNode(GXMemNode* node);
     // The slot of a frame grabbed at captureNs, with the user's audio delay applied.
@@ -161,6 +165,19 @@ private:
     std::vector<unsigned char> m_audioBuffer;  // one AAC frame of input; audio encode thread only
     int m_slowVideoMs = 0;                     // kSlowVideoEnv, read by open()
 
+    // Screen frames are converted on the producer's thread as they are handed in, so what waits
+    // in the video queue and in the pools is the output picture (1.5 bytes a pixel), not the
+    // 4-byte screen frame, and the producer's frame goes back to its pool at once. Declared
+    // before the queue: nodes still queued go back here when the queue goes.
+    GXMemPool m_pictures;
+    std::unique_ptr<GX_VideoConvert> m_convert;  // video producer thread (set by open())
+    // Set by open(), read by the video producer: a screen frame's size and row length, and the
+    // converted picture's size (the encoder's own may be replaced while it encodes).
+    int m_inputBytes = 0;
+    int m_inputStride = 0;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    int m_pictureBytes = 0;
     GXPacketPool m_audioQueue{kAudioQueueBlocks};
     GXPacketPool m_videoQueue{kVideoQueueFrames};
     GX_EncodeCounters m_counters;

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <chrono>
+
+#include "GX_AVManager.h"
+#include "MemBlock/GXMemPool.h"
 
 #include "MediaProbe.h"
 #include "RecordingExpectations.h"
@@ -123,6 +129,32 @@ INSTANTIATE_TEST_SUITE_P(Offsets, AudioAhead,
                          [](const ::testing::TestParamInfo<OffsetCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A screen frame handed in is converted at once into the picture that waits for the encoder
+// (3 MB at 1080p instead of 8) and goes back to its producer's pool before the call returns,
+// even while the encoder is busy with an earlier frame.
+TEST_F(GXAVLifecycle, AScreenFrameGoesBackToItsPoolAsSoonAsItIsHandedIn) {
+    setenv(GX::GX_AVManager::kSlowVideoEnv, "400", 1);
+    GX_MovieInfo info = makeMovieInfo(m_dir + "/busy.mp4", m_format, &m_signals);
+    GX::GX_AVManager manager;
+    const bool opened = manager.open(&info, nullptr, 0);
+    unsetenv(GX::GX_AVManager::kSlowVideoEnv);
+    ASSERT_TRUE(opened);
+    manager.GX_Start();
+    GXMemPool screen;
+    const int bytes = m_format.width * m_format.height * 4;
+    for (int i = 0; i < 2; ++i) {
+        GXMemNode* frame = screen.gx_malloc(bytes);
+        ASSERT_NE(frame, nullptr);
+        std::memset(frame->data, 0x40 * (i + 1), bytes);
+        frame->captureNs = gx_monotonic_ns();
+        ASSERT_TRUE(manager.GX_writeVideo(frame)) << "frame " << i;
+        EXPECT_EQ(screen.idleTotals().size(), 1u) << "frame " << i << " is back in its pool";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / m_format.frameRate + 10));
+    }
+    EXPECT_EQ(manager.GX_Stop(), 1);
+    EXPECT_GE(manager.counters().encoded, 1u);  // a frame still queued at the stop may go
+}
 
 }  // namespace
 }  // namespace e2e
