@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -175,6 +177,11 @@ int run(int argc, char* argv[], const RecordRequest* request, const QString& cap
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Picture-sized blocks (screen frames, pictures, encoder buffers) are mapped on their own
+    // and unmapped when freed. glibc would otherwise raise this threshold after the first such
+    // free and serve later ones from its heap, which keeps their pages for the whole run
+    // (measured: 17 MB more resident during a 1080p recording).
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     QCoreApplication::setApplicationName(QString::fromLatin1(TZMain::kAppName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(TZMain::kAppVersion));
 
