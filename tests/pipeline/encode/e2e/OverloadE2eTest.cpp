@@ -172,6 +172,8 @@ TEST_P(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     }
     s_recorder->stopScreen();
     qunsetenv(GX::GX_AVManager::kSlowVideoEnv);
+    // A state text goes to the bar through the event loop: the ones posted before the stop.
+    LoadedRecorder::runFor(200);
     EXPECT_TRUE(s_recorder->texts(QStringLiteral("TZMain ENCODE_ERROR")).isEmpty());
 
     const QString file = recording();
