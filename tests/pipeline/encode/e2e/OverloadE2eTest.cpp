@@ -38,7 +38,7 @@ constexpr int kFullSize = 0;
 constexpr int kRecordMs = 20000;
 // Picture and sound of one instant: within a frame interval at the asked rate and the sound
 // server's delivery delay on a loaded machine (sound some 35-47 ms late under this overload on
-// 2 busy cores, some 18 ms on a quiet machine).
+// 2 busy cores, some 18-23 ms without it).
 constexpr double kAvBoundMs = 60.0;
 // The overload state text (source text: no translator is installed here).
 const char kOverloadedText[] = "编码器负载过高";
@@ -202,14 +202,12 @@ TEST_P(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     // (the speed compares two pictures' times with when they were drawn; on a loaded machine
     // the X server's delay before a picture can be grabbed varies by some tens of ms)
     EXPECT_NEAR(figures.value(QStringLiteral("realtime")).toDouble(), 1.0, 0.02) << shown;
-    // ... and its picture timeline lasts as long as the recording ran, within 1 %; nginx's
-    // record states no duration of its own, a file's container does.
+    // ... and its picture timeline lasts as long as the recording ran, within 1 %, as does
+    // what the container (the file, or nginx's record of the stream) says.
     EXPECT_NEAR(videoS, recordedS, 0.01 * recordedS) << shown;
-    if (!c.live) {
-        EXPECT_NEAR(figures.value(QStringLiteral("container_s")).toDouble(), recordedS,
-                    0.01 * recordedS)
-            << shown;
-    }
+    EXPECT_NEAR(figures.value(QStringLiteral("container_s")).toDouble(), recordedS,
+                0.01 * recordedS)
+        << shown;
 
     // Every picture the encoder took reached the recording, and only those: the summary counts
     // the encodes when the stop comes, so the frames still queued then (at most
