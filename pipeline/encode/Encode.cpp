@@ -537,7 +537,7 @@ void Encode::stop() {
     // leave their callbacks and be joined.
     GXAV_Counts counts{};
     const bool counted = GXAV_GetCounts(this, 0, &counts) != 0;
-    GXAV_Stop(this, 0);
+    GXAV_StopCounted(this, 0, &counts);  // the final counts, once the encode threads ended
     if (m_audio)
         m_audio->stop();
     if (m_video)
@@ -577,14 +577,13 @@ void Encode::stopFile(std::optional<RecordingEnd> end) {
         m_audio->stop();
     if (m_video)
         m_video->stop();
-    GXAV_Counts counts{};
-    if (recording && m_started && GXAV_GetRecordingCounts(recording, &counts))
-        logSummary(counts);
     if (recording && m_started) {
         const bool failureReported = m_failureReported;
-        // The host hears of the end once the file is finished and checked.
+        // The host hears of the end once the file is finished and checked; the summary counts
+        // what the encode threads did to the end.
         m_finish->begin(recording, m_filePath, recorded, std::move(m_journal),
                         [this, failureReported, end](const FinishedMovie& movie) {
+                            logSummary(movie.counts);
                             const QString failure = reportFinished(movie, failureReported);
                             if (end) {
                                 RecordingEnd report = *end;

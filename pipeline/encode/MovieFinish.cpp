@@ -30,7 +30,8 @@ void MovieFinish::begin(void* recording, const QString& path, double recordedSec
         movie.path = path;
         movie.recordedSeconds = recordedSeconds;
         char problem[1024] = {};
-        movie.complete = GXAV_Finish(recording, problem, int(sizeof problem)) != 0;
+        movie.complete =
+            GXAV_FinishCounted(recording, problem, int(sizeof problem), &movie.counts) != 0;
         movie.problem = QString::fromUtf8(problem);
         const QByteArray utf8 = path.toUtf8();
         movie.heldSeconds = GX::movieSeconds(std::string(utf8.constData(), size_t(utf8.size())));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include "GXAV.h"
 #include <atomic>
 #include <functional>
 #include <list>
@@ -20,6 +22,7 @@ struct FinishedMovie {
     QString problem;        // why not complete
     double recordedSeconds = 0;
     double heldSeconds = -1;  // what a reader finds in the file; < 0: unreadable
+    GXAV_Counts counts{};     // the recording's final frame and sound counts
 
     // A shortfall beyond kShortfallShare of the recorded time, and at least kShortfallSeconds,
     // is a failed recording, whatever the writer reported.

@@ -87,6 +87,13 @@ struct GXAV_Counts {
 GXAV_API int GXAV_GetCounts(void* caller, int reserved, GXAV_Counts* counts);
 // ... or of one GXAV_Detach returned, until it is given to GXAV_Finish.
 GXAV_API int GXAV_GetRecordingCounts(void* recording, GXAV_Counts* counts);
+// GXAV_Stop and GXAV_Finish that also give the recording's final counts, taken once its encode
+// threads have ended (what was still queued at the stop and the last picture held to the stop
+// are in them). GXAV_StopCounted writes *counts only when it stopped a recording;
+// GXAV_FinishCounted always writes it (zeroed for a null recording).
+GXAV_API int GXAV_StopCounted(void* caller, int reserved, GXAV_Counts* counts);
+GXAV_API int GXAV_FinishCounted(void* recording, char* problem, int problemSize,
+                                GXAV_Counts* counts);
 
 // Seconds the sound is put ahead of the pictures (the user's audio delay): a positive value shows
 // the pictures that much later, a negative one starts the sound that much later; ignored

@@ -64,7 +64,10 @@ void replaceManager(GX::GX_AVManager* next) {
 }
 
 // Caller holds g_control.
-int stopCurrentLocked() {
+void fillCounts(const GX::GX_AVManager* manager, GXAV_Counts* counts);
+
+// counts (may be null) receives the final counts of the recording stopped.
+int stopCurrentLocked(GXAV_Counts* counts = nullptr) {
     if (g_manager == nullptr) {
         return 1;
     }
@@ -73,6 +76,9 @@ int stopCurrentLocked() {
     const int result = g_manager->GX_Stop();
     if (result == 0) {
         return 0;
+    }
+    if (counts != nullptr) {
+        fillCounts(g_manager, counts);
     }
     replaceManager(nullptr);
     return result;
@@ -192,13 +198,23 @@ void* GXAV_Detach(void* /*caller*/, int /*reserved*/) {
 }
 
 int GXAV_Finish(void* recording, char* problem, int problemSize) {
+    return GXAV_FinishCounted(recording, problem, problemSize, nullptr);
+}
+
+int GXAV_FinishCounted(void* recording, char* problem, int problemSize, GXAV_Counts* counts) {
     auto* manager = static_cast<GX::GX_AVManager*>(recording);
+    if (counts != nullptr) {
+        *counts = GXAV_Counts{};
+    }
     if (manager == nullptr) {
         copyText(problem, problemSize, "no recording");
         return 0;
     }
     // A file target's stop does not give up; a network target's has its own bounds.
     while (manager->GX_Stop() == 0) {
+    }
+    if (counts != nullptr) {
+        fillCounts(manager, counts);
     }
     const bool complete = manager->fileComplete();
     copyText(problem, problemSize, complete ? std::string() : manager->fileProblem());
@@ -230,6 +246,11 @@ void GXAV_Resume(void* /*caller*/, int /*reserved*/) {
 int GXAV_Stop(void* /*caller*/, int /*reserved*/) {
     std::lock_guard<std::mutex> control(g_control);
     return stopCurrentLocked();
+}
+
+int GXAV_StopCounted(void* /*caller*/, int /*reserved*/, GXAV_Counts* counts) {
+    std::lock_guard<std::mutex> control(g_control);
+    return stopCurrentLocked(counts);
 }
 
 int GXAV_EncodeVideoFrame(void* /*caller*/, int /*reserved*/, GXMemNode* node, bool block) {

@@ -157,6 +157,7 @@ TEST_P(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
     if (c.slowVideoMs > 0)
         qputenv(GX::GX_AVManager::kSlowVideoEnv, QByteArray::number(c.slowVideoMs));
     const int firstLogLine = int(s_recorder->log().lines().size());  // of this case
+    const int firstState = int(s_recorder->texts(QStringLiteral("KSStateBar UPDATE_STATE")).size());
     s_recorder->publish(settings);
     s_recorder->startScreen();
     QElapsedTimer wall;
@@ -210,18 +211,17 @@ TEST_P(Overload, SkipsPicturesEvenlyKeepsSoundWholeAndTheClockTrue) {
         << shown;
 
     // Every picture the encoder took reached the recording, and only those: the summary counts
-    // the encodes when the stop comes, so the frames still queued then (at most
-    // kVideoQueueFrames) and the last picture held until the stop may come on top.
+    // what the encode threads did to the end (the frames still queued at the stop and the last
+    // picture held until the stop included).
     const std::vector<double> times = pictureTimes(file);
-    const long long encoded = summaryCount(summary, QStringLiteral("encoded"));
-    EXPECT_GE(static_cast<long long>(times.size()), encoded) << summary.toStdString();
-    EXPECT_LE(static_cast<long long>(times.size()),
-              encoded + summaryCount(summary, QStringLiteral("repeated")) +
-                  GX::GX_AVManager::kVideoQueueFrames + 1)
+    EXPECT_EQ(static_cast<long long>(times.size()),
+              summaryCount(summary, QStringLiteral("encoded")) +
+                  summaryCount(summary, QStringLiteral("repeated")))
         << summary.toStdString();
     // The user is told exactly when the log warns, and the log counts what was skipped.
     bool stateShown = false;
-    for (const QString& text : s_recorder->texts(QStringLiteral("KSStateBar UPDATE_STATE")))
+    for (const QString& text :
+         s_recorder->texts(QStringLiteral("KSStateBar UPDATE_STATE")).mid(firstState))
         stateShown = stateShown || text.contains(QString::fromUtf8(kOverloadedText));
     const QStringList warnings = lines.filter(QStringLiteral("encoder overloaded: skipped"));
     EXPECT_EQ(stateShown, !warnings.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
