@@ -59,7 +59,11 @@ void GraphicsView::onGuiThread(std::function<void()> work) {
 int GraphicsView::recv_msg(const char* msg, void* payload) {
     const QByteArray name(msg);
     if (name == "UPDATE") {
-        onGuiThread([this] { viewport()->update(); });
+        // A new frame to show; a minimised window shows nothing, so it is not repainted.
+        onGuiThread([this] {
+            if (!window()->isMinimized())
+                viewport()->update();
+        });
     } else if (name == "ADD_ITEM") {
         auto* item = static_cast<IItem*>(payload);
         if (item) {

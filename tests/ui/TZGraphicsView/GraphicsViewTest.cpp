@@ -372,3 +372,34 @@ TEST_F(GraphicsViewTest, RemovingItemsNeverDeletesThemAndIgnoresStrangers) {
     EXPECT_FALSE(deleted);
     EXPECT_EQ(inScene.item()->scene(), nullptr);
 }
+
+// A scene item that counts how often it is painted.
+class PaintCounter : public QGraphicsRectItem {
+public:
+    explicit PaintCounter(const QRectF& rect) : QGraphicsRectItem(rect) {}
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+        ++paints;
+        QGraphicsRectItem::paint(painter, option, widget);
+    }
+    int paints = 0;
+};
+
+// "UPDATE" comes with every recorded frame: a shown view repaints, a minimised one does not
+// (nobody sees it, and painting a scaled preview 30 times a second is not free).
+TEST_F(GraphicsViewTest, NewFramesRepaintOnlyAViewThatIsNotMinimised) {
+    auto* item = new PaintCounter(QRectF(0, 0, 320, 200));
+    view->scene()->addItem(item);
+    setSceneRect(QRectF(0, 0, 320, 200));
+    QCoreApplication::processEvents();
+    item->paints = 0;
+    view->recv_msg("UPDATE", nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->paints > 0; }));
+
+    view->showMinimized();
+    QCoreApplication::processEvents();
+    item->paints = 0;
+    view->recv_msg("UPDATE", nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(item->paints, 0);
+    view->showNormal();
+}
