@@ -121,7 +121,9 @@ int JitterBuffer::align(int64_t wantNs, int frames) {
         return 0;
     const int64_t headNs = m_tailNs - int64_t(fill) * kNanosPerSecond / m_mixRate;
     const int64_t offsetNs = headNs - wantNs;
-    if (std::abs(offsetNs) <= int64_t(kAlignMs) * 1000000) {
+    // Sound that starts (or starts again after a silence) is placed exactly; while it plays on,
+    // the stamps' jitter is left to the drift correction.
+    if (m_playing && std::abs(offsetNs) <= int64_t(kAlignMs) * 1000000) {
         m_windowOffsetNs += offsetNs;
         ++m_windowOffsets;
         return 0;
@@ -148,7 +150,7 @@ int JitterBuffer::mixInto(int16_t* out, int frames, int64_t* firstNs, int64_t wa
     const int lead = placed ? align(wantNs, frames) : 0;
     const int fill = m_fifo ? av_audio_fifo_size(m_fifo.get()) : 0;
     if (placed)
-        m_playing = fill > 0;
+        m_playing = fill > 0 && lead < frames;
     else if (!m_playing && fill >= framesAt(m_mixRate, kCushionMs))
         m_playing = true;
     int taken = 0;
@@ -164,6 +166,8 @@ int JitterBuffer::mixInto(int16_t* out, int frames, int64_t* firstNs, int64_t wa
             *firstNs = m_tailNs - int64_t(fill) * kNanosPerSecond / m_mixRate;
         if (!placed && taken < frames)
             m_playing = false;  // ran dry: fill up to the cushion again before playing on
+        if (placed)
+            m_playing = taken > 0;  // placed exactly again after a take without sound
         // What is left after the take is the cushion against the next late block. Only ticks
         // that play count for the drift: filling up is low on purpose.
         const int64_t left = fill - taken;
