@@ -138,7 +138,7 @@ TEST_F(MixAudioHooksTest, BlocksTheEncoderRefusesAreOfferedAgainInOrder) {
     switches(false, true);
     const int64_t t0 = 3'000'000'000;
     for (int n = 0; n < 10; ++n)
-        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
+        sysBlock(stereoSine(8000, 4800, 1000, 48000));
     ticks(5, t0 + 100'000'000);
     delivered.refusing = 20;  // one offer a tick while blocks wait
     ticks(20, t0 + 200'000'000);
