@@ -97,14 +97,8 @@ bool JitterBuffer::push(const int16_t* samples, int frames, int rate, int64_t fi
         return false;
     m_counts.framesIn += got;
     m_windowHadInput = true;
-    if (firstNs != 0) {
-        const int64_t nowNs = monotonicNs();
-        if (m_firstStampedPushNs == 0)
-            m_firstStampedPushNs = nowNs;
-        m_latenessNs = std::max(m_latenessNs, nowNs - firstNs);
-        if (nowNs - m_firstStampedPushNs >= int64_t(kSettleMs) * 1000000)
-            m_settledLatenessNs = std::max(m_settledLatenessNs, nowNs - firstNs);
-    }
+    if (firstNs != 0)
+        m_latenessNs = std::max(m_latenessNs, monotonicNs() - firstNs);
     // The newest frame out of the converter is the block's last, less the converter's delay.
     if (firstNs != 0)
         m_tailNs = firstNs + int64_t(frames) * kNanosPerSecond / rate -
@@ -227,8 +221,6 @@ void JitterBuffer::clear() {
     m_windowOffsets = 0;
     m_windowHadInput = false;
     m_latenessNs = 0;
-    m_settledLatenessNs = 0;
-    m_firstStampedPushNs = 0;
     m_counts = Counts();
 }
 
@@ -247,7 +239,3 @@ int64_t JitterBuffer::latenessNs() const {
     return m_latenessNs;
 }
 
-int64_t JitterBuffer::settledLatenessNs() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settledLatenessNs;
-}

@@ -78,10 +78,7 @@ public:
     // push (0: no block with a capture time yet): how far behind its capture the source's sound
     // can be placed at the earliest.
     int64_t latenessNs() const;
-    // The same from kSettleMs after the first such block on: a source that is late while it and
-    // the sound server start up (under load, once) is not late for good.
-    int64_t settledLatenessNs() const;
-    static const int kSettleMs = 1000;
+
     Counts counts() const;
 
 private:
@@ -108,7 +105,5 @@ private:
     int64_t m_windowOffsets = 0;  // and how many takes it holds
     bool m_windowHadInput = false;
     int64_t m_latenessNs = 0;
-    int64_t m_settledLatenessNs = 0;
-    int64_t m_firstStampedPushNs = 0;  // when the first block with a capture time came
     Counts m_counts;
 };

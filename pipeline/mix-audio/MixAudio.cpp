@@ -356,7 +356,7 @@ void MixAudio::mixBlock(int16_t* block, int frames, std::int64_t dueNs) {
 }
 
 bool MixAudio::placeable(const JitterBuffer& buffer, const char* name, bool* logged) {
-    const std::int64_t late = buffer.settledLatenessNs();
+    const std::int64_t late = buffer.latenessNs();
     if (late <= std::int64_t(kMaxLagMs - kLagMarginMs) * 1000000)
         return true;
     // Waiting for it would leave the end of the recording's sound out (the encoder takes sound
@@ -382,7 +382,6 @@ void MixAudio::followLateness(bool sysPlaced, bool micPlaced) {
                                        micPlaced ? m_micBuffer->latenessNs() : 0);
     if (late <= 0)
         return;  // no capture times: the sources are mixed as they come
-    // Bounded: a source late once while starting up loses that sound instead.
     const std::int64_t wanted = std::min<std::int64_t>(
         late + std::int64_t(kLagMarginMs) * 1000000, std::int64_t(kMaxLagMs) * 1000000);
     if (wanted <= m_lagNs)

@@ -120,8 +120,11 @@ void SonbridgeAudio::start() {
     std::memset(&attr, 0xff, sizeof attr);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, &spec));
     // Timing updates let every block be stamped with the time it was played.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    // A microphone that goes away must not be replaced by whatever the server falls back to
+    // (a sink's monitor: the system sound twice): its stream ends and the loss is reported.
+    const auto flags = pa_stream_flags_t(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        (m_device == Device::DefaultSource ? PA_STREAM_DONT_MOVE : 0));
     if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0) {
         m_lastError = std::string("cannot record from ") + m_monitor + ": " +
                       pa_strerror(pa_context_errno(m_session.context()));
