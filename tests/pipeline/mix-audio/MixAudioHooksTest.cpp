@@ -188,6 +188,27 @@ TEST_F(MixAudioHooksTest, BlocksFollowTheClockAndSoundIsPlacedByItsCaptureTime) 
     EXPECT_NEAR(delivered.blocks[20][kTickFrames], 1000, 10);
 }
 
+// Both sources on: the microphone's sound is heard with the system sound captured at the same
+// moment, wherever its block was in the queue when the mix took it.
+TEST_F(MixAudioHooksTest, MicrophoneLinesUpWithTheSystemSoundByCaptureTime) {
+    switches(true, true);
+    const int64_t t0 = ICaptureBase::monotonicNs() - 300'000'000;
+    sysBlock(stereoSine(8000, 48000, 1000, 48000), t0);
+    micBlock(stereoSine(8000, 1600, 440, 8000), t0 + 200'000'000);  // 200 ms from t0 + 200 ms
+    ticks(60, t0);
+    ASSERT_GT(delivered.times.size(), 30u);
+    const auto toneAt = [&](int64_t ns, double hz) {
+        for (size_t i = 0; i < delivered.times.size(); ++i)
+            if (delivered.times[i] >= ns)
+                return toneAmplitude(delivered.blocks[i], 2, 0, 48000, hz);
+        return -1.0;
+    };
+    EXPECT_GT(toneAt(t0 + 100'000'000, 1000), 6000);
+    EXPECT_LT(toneAt(t0 + 100'000'000, 440), 300) << "captured before the microphone's sound";
+    EXPECT_GT(toneAt(t0 + 300'000'000, 440), 4000);
+    EXPECT_LT(toneAt(t0 + 500'000'000, 440), 300);
+}
+
 // The microphone's blocks are placed where they were captured: a pause in what it captured
 // stays a pause (it is not closed up), and a block that comes later than its place loses its
 // late part, counted, instead of shifting everything after it behind.
