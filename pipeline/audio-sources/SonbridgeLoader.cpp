@@ -10,6 +10,7 @@ const char kLibraryName[] = "libSonbridge.so";
 
 struct Entry {
     CreateSonbridgeAudioFn create = nullptr;
+    CreateSonbridgeAudioFn createMicrophone = nullptr;
     SonbridgeLastErrorFn lastError = nullptr;
     std::string error;
 };
@@ -39,24 +40,39 @@ Entry load() {
         return entry;
     }
     entry.create = reinterpret_cast<CreateSonbridgeAudioFn>(dlsym(handle, "CreateSonbridgeAudio"));
+    entry.createMicrophone =
+        reinterpret_cast<CreateSonbridgeAudioFn>(dlsym(handle, "CreateSonbridgeMicrophone"));
     entry.lastError = reinterpret_cast<SonbridgeLastErrorFn>(dlsym(handle, "SonbridgeLastError"));
     if (!entry.create)
         entry.error = std::string(kLibraryName) + " has no CreateSonbridgeAudio";
     return entry;
 }
 
-}  // namespace
-
-ISonbridgeAudio* SonbridgeLoader::create(std::string* error) {
+const Entry& loaded() {
     static std::once_flag once;
     static Entry entry;
     std::call_once(once, [] { entry = load(); });
-    if (!entry.create) {
-        *error = entry.error;
+    return entry;
+}
+
+ISonbridgeAudio* createWith(CreateSonbridgeAudioFn factory, const char* name, std::string* error) {
+    const Entry& entry = loaded();
+    if (!factory) {
+        *error = entry.error.empty() ? std::string(kLibraryName) + " has no " + name : entry.error;
         return nullptr;
     }
-    ISonbridgeAudio* audio = entry.create();
+    ISonbridgeAudio* audio = factory();
     if (!audio)
-        *error = entry.lastError ? entry.lastError() : "the system-sound library failed";
+        *error = entry.lastError ? entry.lastError() : "the sound library failed";
     return audio;
+}
+
+}  // namespace
+
+ISonbridgeAudio* SonbridgeLoader::create(std::string* error) {
+    return createWith(loaded().create, "CreateSonbridgeAudio", error);
+}
+
+ISonbridgeAudio* SonbridgeLoader::createMicrophone(std::string* error) {
+    return createWith(loaded().createMicrophone, "CreateSonbridgeMicrophone", error);
 }

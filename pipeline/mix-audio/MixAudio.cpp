@@ -22,11 +22,16 @@ const int kMicRate = 8000;
 const int kBlockMs = 20;
 // Blocks the encoder refused wait this long in the mixer (2 s) to be offered again.
 const std::size_t kUnsentBlocks = 100;
-// A new lag moves the capture times by 1/16 of its difference: the encoder lines pictures up
-// with them, so they must not jump with each block's jitter.
-const int kLagSmoothing = 16;
-// Silent blocks before the first sound are not sent for up to this many blocks (1 s).
-const int kSilentLeadBlocks = 50;
+// The sound's timeline runs as far behind the clock as its sources need (a 20 ms block and its
+// way through the sound server: some 60 ms), up to kMaxLagMs: at the stop the encoder fills at
+// most half a second of sound still on its way with silence. A source later than that (one that
+// delivers in bursts of seconds, as a sine source or some Bluetooth and USB microphones do) is
+// mixed as it comes.
+const int kMinLagMs = 0;
+const int kMaxLagMs = 400;
+// Room above the latest delivery seen, for its jitter.
+const int kLagMarginMs = 40;
+const std::int64_t kNanosPerSecond = 1000000000;
 const char kVoiceControl[] = "KSVoiceControl";
 
 int volumeFrom(int value) {
@@ -55,7 +60,6 @@ MixAudio::MixAudio()
       m_oldPlatform(false),
       m_sysRate(kDefaultRate),
       m_micFailed(false),
-      m_micRate(kMicRate),
       m_micMeter(2),
       m_sysMeter(7) {}
 
@@ -139,9 +143,8 @@ bool MixAudio::capture_init() {
 void MixAudio::init_mic() {
     delete m_mic;
     m_mic = new CaptureMic();
+    // The source delivers at its own rate; the buffer converts from it.
     m_mic->capture_init(kMicRate, 2, 16);
-    // The nearest format the device offers may have another rate: the buffer converts from it.
-    m_micRate = m_mic->format().sampleRate() > 0 ? m_mic->format().sampleRate() : kMicRate;
     m_mic->m_dataCallback = &MixAudio::Hook_MicData;
     m_mic->m_callbackContext = this;
 }
@@ -164,7 +167,7 @@ void MixAudio::init_sys() {
 }
 
 int MixAudio::micRate() const {
-    return m_micRate;
+    return m_mic ? m_mic->rate() : kMicRate;
 }
 
 void MixAudio::prepareBuffers() {
@@ -176,9 +179,12 @@ void MixAudio::prepareBuffers() {
         else
             buffer->reset(new JitterBuffer(mixRate));
     }
-    m_lagNs = 0;
-    m_lagKnown = false;
-    m_soundSeen = false;
+    m_timelineStartNs = 0;
+    m_lagNs = std::int64_t(kMinLagMs) * 1000000;
+    m_blocksHeld = 0;
+    m_pausedAtNs = 0;
+    m_sysUnplacedLogged = false;
+    m_micUnplacedLogged = false;
     m_blocksOut = 0;
     m_unsent.clear();
     m_blocksRefused = 0;
@@ -225,6 +231,7 @@ void MixAudio::stop() {
 }
 
 void MixAudio::pause() {
+    m_pausedAtNs = monotonicNs();
     if (m_clock)
         m_clock->pause();
     if (m_mic)
@@ -243,6 +250,11 @@ void MixAudio::resume() {
         m_mic->resume();
     if (m_sys)
         m_sys->resume();
+    // The clock skips the paused time, and so does the timeline: the sources' capture times
+    // after the pause include it.
+    if (m_pausedAtNs != 0 && m_timelineStartNs != 0)
+        m_timelineStartNs += monotonicNs() - m_pausedAtNs;
+    m_pausedAtNs = 0;
     if (m_clock)
         m_clock->resume();
 }
@@ -264,12 +276,14 @@ void MixAudio::logSummary() {
     const JitterBuffer::Counts mic = m_micBuffer->counts();
     const JitterBuffer::Counts sys = m_sysBuffer->counts();
     const double rate = m_sysBuffer->mixRate();
-    qInfo("audio: %lld blocks mixed, %lld refusals by the encoder, %lld blocks lost, %zu not "
-          "taken at the stop; microphone %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s "
+    qInfo("audio: %lld blocks mixed (%lld ms behind the clock), %lld refusals by the encoder, %lld blocks lost, %zu not "
+          "taken at the stop; microphone %.1f s in, %.1f s silent, %.1f s dropped, %.1f s too late, %+.3f s "
           "corrected; system sound %.1f s in, %.1f s silent, %.1f s dropped, %+.3f s corrected",
-          (long long)m_blocksOut, (long long)m_blocksRefused, (long long)m_blocksLost,
+          (long long)m_blocksOut, (long long)(m_lagNs / 1000000), (long long)m_blocksRefused,
+          (long long)m_blocksLost,
           m_unsent.size(), mic.framesIn / rate,
-          mic.silentFrames / rate, mic.droppedFrames / rate, mic.correctedFrames / rate,
+          mic.silentFrames / rate, mic.droppedFrames / rate, mic.lateFrames / rate,
+          mic.correctedFrames / rate,
           sys.framesIn / rate, sys.silentFrames / rate, sys.droppedFrames / rate,
           sys.correctedFrames / rate);
 }
@@ -321,20 +335,63 @@ void MixAudio::onTick(int16_t* block, int frames, std::int64_t dueNs, void* self
 void MixAudio::mixBlock(int16_t* block, int frames, std::int64_t dueNs) {
     if (!m_micBuffer || !m_sysBuffer)
         return;
-    std::int64_t sysNs = 0, micNs = 0;
-    const int sound = m_sysBuffer->mixInto(block, frames, &sysNs) +
-                      m_micBuffer->mixInto(block, frames, &micNs);
-    ++m_blocksOut;
-    // The encoder puts the sound's timeline where its first block was captured. Until a source
-    // has sound, a block holds only the silence of the buffers filling up, and its capture time
-    // is a guess (the tick's own), later than the sound that follows it by the buffers' delay:
-    // such a lead is left out, so the first block sent carries the capture time of real sound.
-    // A recording whose sources stay silent longer still gets its sound track from then on;
-    // one with both sources off has no sound to wait for.
-    if (!m_soundSeen && sound == 0 && (m_sysOn || m_micOn) && m_blocksOut <= kSilentLeadBlocks)
+    if (m_blocksOut == 0 && m_timelineStartNs == 0)
+        m_timelineStartNs = dueNs;  // the sound's timeline starts with the recording
+    const bool sysPlaced = placeable(*m_sysBuffer, "the system sound", &m_sysUnplacedLogged);
+    const bool micPlaced = placeable(*m_micBuffer, "the microphone", &m_micUnplacedLogged);
+    followLateness(sysPlaced, micPlaced);
+    const std::int64_t blockNs = blockStampNs(m_blocksOut);
+    // Held while a source's sound for it may still be on its way: the timeline runs m_lagNs
+    // behind the clock, never with a jump, so the encoder sees one steady stream.
+    if (dueNs - blockNs < m_lagNs) {
+        ++m_blocksHeld;
         return;
-    m_soundSeen = true;
-    deliverInOrder(block, frames, captureTimeOf(dueNs, sysNs, micNs));
+    }
+    // A source is placed by its capture times: sound that comes later than the timeline waits
+    // for is dropped as too late instead of shifting the source behind for good.
+    m_sysBuffer->mixInto(block, frames, nullptr, sysPlaced ? blockNs : 0);
+    m_micBuffer->mixInto(block, frames, nullptr, micPlaced ? blockNs : 0);
+    ++m_blocksOut;
+    deliverInOrder(block, frames, blockNs);
+}
+
+bool MixAudio::placeable(const JitterBuffer& buffer, const char* name, bool* logged) {
+    const std::int64_t late = buffer.latenessNs();
+    if (late <= std::int64_t(kMaxLagMs - kLagMarginMs) * 1000000)
+        return true;
+    // Waiting for it would leave the end of the recording's sound out (the encoder takes sound
+    // up to the stop only): it is heard whole, that much behind.
+    if (!*logged)
+        qWarning("audio: %s delivers %lld ms after its capture, later than the mix can wait for "
+                 "(%d ms): it is mixed as it comes, behind the rest of the recording",
+                 name, (long long)(late / 1000000), kMaxLagMs);
+    *logged = true;
+    return false;
+}
+
+std::int64_t MixAudio::blockStampNs(std::int64_t blocks) const {
+    // Exact from the start: rounding never adds up.
+    const std::int64_t rate = m_sysBuffer->mixRate();
+    const std::int64_t frames = blocks * (rate * kBlockMs / 1000);
+    return m_timelineStartNs + frames / rate * kNanosPerSecond + frames % rate * kNanosPerSecond / rate;
+}
+
+void MixAudio::followLateness(bool sysPlaced, bool micPlaced) {
+    // The latest a placed source has delivered, plus room for its jitter.
+    const std::int64_t late = std::max(sysPlaced ? m_sysBuffer->latenessNs() : 0,
+                                       micPlaced ? m_micBuffer->latenessNs() : 0);
+    if (late <= 0)
+        return;  // no capture times: the sources are mixed as they come
+    const std::int64_t wanted = std::min<std::int64_t>(
+        late + std::int64_t(kLagMarginMs) * 1000000, std::int64_t(kMaxLagMs) * 1000000);
+    if (wanted <= m_lagNs)
+        return;
+    // Logged once per step of a tenth of a second, not for every millisecond of jitter.
+    if (wanted / 100000000 > m_lagNs / 100000000)
+        qInfo("audio: a source delivers %lld ms after its capture; the sound is mixed %lld ms "
+              "behind",
+              (long long)(late / 1000000), (long long)(wanted / 1000000));
+    m_lagNs = wanted;
 }
 
 void MixAudio::deliverInOrder(const int16_t* block, int frames, std::int64_t firstNs) {
@@ -355,17 +412,6 @@ void MixAudio::deliverInOrder(const int16_t* block, int frames, std::int64_t fir
         m_unsent.pop_front();
         ++m_blocksLost;
     }
-}
-
-std::int64_t MixAudio::captureTimeOf(std::int64_t dueNs, std::int64_t sysNs, std::int64_t micNs) {
-    // The system sound is the steadier source; the microphone stands in when it has none.
-    const std::int64_t sourceNs = sysNs != 0 ? sysNs : micNs;
-    if (sourceNs != 0) {
-        const std::int64_t lag = dueNs - sourceNs;
-        m_lagNs = m_lagKnown ? m_lagNs + (lag - m_lagNs) / kLagSmoothing : lag;
-        m_lagKnown = true;
-    }
-    return dueNs - m_lagNs;
 }
 
 void MixAudio::rememberSinkRate(int rate) {

@@ -19,19 +19,22 @@ class SilenceVoice;
 // the volumes, reports levels and mixes both on a clock of its own.
 // Each source pushes its blocks, whenever and in whatever sizes they come, into its jitter
 // buffer (converted there to the system-sound rate, its drift against the clock corrected by
-// resampling). The mixer's clock (a thread on CLOCK_MONOTONIC, one 20 ms block per tick) takes
-// one block's worth from each buffer, mixes them and passes the block on to its data callback:
-// a late or missing source is silence in that block, a burst waits in its buffer, and no block
-// is ever held back or dropped for a source.
+// resampling). The mixer's clock (a thread on CLOCK_MONOTONIC, one 20 ms block per tick) drives
+// the sound's timeline: block n stands for the sound captured 20 ms x n after the start, and each
+// source is placed on it by its capture times, so a late block cannot shift its source behind.
+// The timeline runs as far behind the clock as the sources need (some 60 ms, at most 400 ms);
+// it only ever moves further behind, by holding ticks back, so the blocks' capture times never
+// jump. A missing source is silence in its blocks; placed sound that comes too late anyway is
+// dropped and counted. A source that delivers later than 400 ms (in bursts of seconds) is mixed
+// as it comes instead: whole, but that much behind.
 // A recording never depends on a source that failed to start: a microphone that does not start
 // counts as switched off until the next start, a system sound that cannot be captured is silence.
 // Thread contract: init, capture_init, start/stop/pause/resume on the GUI thread; recv_msg from
-// any thread (switches and volumes are atomics); Hook_MicData on the microphone's thread,
-// Hook_SysData on the system-sound library's thread, each owning its meter; the jitter buffers
+// any thread (switches and volumes are atomics); Hook_MicData and Hook_SysData each on its
+// source's thread of the sound library, each owning its meter; the jitter buffers
 // lock themselves; the mix runs on the clock's thread. stop() and pause() return only once the
-// clock has left its tick. Every delivery carries the capture time of its first sample
-// (ICaptureBase::setDataTime, the plug-in interface's slot): the system sound's (else the
-// microphone's) capture time as its buffer hands it out, smoothed against the clock.
+// clock has left its tick. Every delivery carries the capture time its first sample stands for
+// on the timeline (ICaptureBase::setDataTime, the plug-in interface's slot).
 class MixAudio : public ICaptureBase {
 public:
     static MixAudio* m_inst;
@@ -85,9 +88,14 @@ private:
     void measure(LevelMeter& meter, int16_t* samples, int len, int volume, const char* message);
     // Passes a block on with the capture time of its first sample.
     bool deliver(const void* data, int len, std::int64_t firstNs);
-    // The capture time of a block due at dueNs whose sources' first frames were captured at
-    // sysNs and micNs (0: none).
-    std::int64_t captureTimeOf(std::int64_t dueNs, std::int64_t sysNs, std::int64_t micNs);
+    // The capture time the timeline's block number `blocks` stands for.
+    std::int64_t blockStampNs(std::int64_t blocks) const;
+    // Moves the timeline further behind the clock when a placed source delivers later than it
+    // allows.
+    void followLateness(bool sysPlaced, bool micPlaced);
+    // Whether a source delivers early enough to be placed by its capture times (else it is
+    // mixed as it comes; logged once).
+    bool placeable(const JitterBuffer& buffer, const char* name, bool* logged);
     int micRate() const;
     void readVoiceSettings();
     void stopClock();
@@ -105,18 +113,21 @@ private:
     bool m_oldPlatform;
     std::atomic<int> m_sysRate;
     std::atomic<bool> m_micFailed;  // set by start() on the GUI thread, read by the hooks
-    std::atomic<int> m_micRate;     // the rate the microphone opened at; set before it starts
 
     // Replaced only by start(), while no source and no clock runs.
     std::unique_ptr<JitterBuffer> m_micBuffer;
     std::unique_ptr<JitterBuffer> m_sysBuffer;
     std::unique_ptr<SilenceClock> m_clock;  // GUI thread; its thread runs the mix
 
-    // The clock's thread only.
-    std::int64_t m_lagNs = 0;  // smoothed: when a block is due less when its sound was captured
-    bool m_lagKnown = false;
-    bool m_soundSeen = false;  // a block has gone out since the start (the silent lead is over)
-    std::int64_t m_blocksOut = 0;
+    // The clock's thread only (and start/resume while the clock is stopped): the sound's
+    // timeline, which the sources are placed on by their capture times.
+    std::int64_t m_timelineStartNs = 0;  // the capture time of its first block (0: not yet)
+    std::int64_t m_lagNs = 0;            // how far it runs behind the clock
+    std::int64_t m_blocksHeld = 0;       // ticks that waited for the sources
+    std::int64_t m_pausedAtNs = 0;       // GUI thread, while the clock is paused
+    bool m_sysUnplacedLogged = false;
+    bool m_micUnplacedLogged = false;
+    std::int64_t m_blocksOut = 0;  // the timeline's blocks mixed (the next block's number)
     // Blocks the encoder refused (its queue was full), offered again at the next ticks in order,
     // each with its own capture time; at most kUnsentBlocks, the oldest dropped beyond that.
     struct Unsent {

@@ -4,25 +4,42 @@
 
 namespace {
 
-struct SinkQuery {
+// A question about the default sink or the default source, answered on libpulse's thread.
+struct DeviceQuery {
     PulseSession* session;
     bool done;
     bool found;
     std::string sinkName;
     uint32_t rate;
-    std::string monitor;
+    std::string monitor;   // the sink's monitor source
+    std::string sourceName;
+    bool isMonitor;        // the source is the monitor of a sink
 };
 
 void serverInfoReceived(pa_context*, const pa_server_info* info, void* data) {
-    auto* query = static_cast<SinkQuery*>(data);
+    auto* query = static_cast<DeviceQuery*>(data);
     if (info && info->default_sink_name)
         query->sinkName = info->default_sink_name;
+    if (info && info->default_source_name)
+        query->sourceName = info->default_source_name;
+    query->done = true;
+    query->session->signal();
+}
+
+void sourceInfoReceived(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* query = static_cast<DeviceQuery*>(data);
+    if (eol == 0 && info) {
+        query->found = true;
+        query->rate = info->sample_spec.rate;
+        query->isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        return;  // the list still ends with an eol call
+    }
     query->done = true;
     query->session->signal();
 }
 
 void sinkInfoReceived(pa_context*, const pa_sink_info* info, int eol, void* data) {
-    auto* query = static_cast<SinkQuery*>(data);
+    auto* query = static_cast<DeviceQuery*>(data);
     if (eol == 0 && info) {
         query->found = true;
         query->rate = info->sample_spec.rate;
@@ -158,7 +175,7 @@ bool PulseSession::queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* 
         m_error = "not connected to a sound server";
         return false;
     }
-    SinkQuery query{this, false, false, {}, 0, {}};
+    DeviceQuery query{this, false, false, {}, 0, {}, {}, false};
     if (!waitForOperation(pa_context_get_server_info(m_context, serverInfoReceived, &query),
                           &query.done, timeoutMs, "its default sink"))
         return false;
@@ -181,5 +198,38 @@ bool PulseSession::queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* 
     }
     *rate = query.rate;
     *monitor = query.monitor;
+    return true;
+}
+
+bool PulseSession::queryDefaultSource(int timeoutMs, uint32_t* rate, std::string* name) {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        m_error = "not connected to a sound server";
+        return false;
+    }
+    DeviceQuery query{this, false, false, {}, 0, {}, {}, false};
+    if (!waitForOperation(pa_context_get_server_info(m_context, serverInfoReceived, &query),
+                          &query.done, timeoutMs, "its default source"))
+        return false;
+    if (query.sourceName.empty()) {
+        m_error = "the sound server has no default source";
+        return false;
+    }
+    query.done = false;
+    if (!waitForOperation(pa_context_get_source_info_by_name(m_context, query.sourceName.c_str(),
+                                                             sourceInfoReceived, &query),
+                          &query.done, timeoutMs, "the default source"))
+        return false;
+    if (!query.found) {
+        m_error = "the default source \"" + query.sourceName + "\" does not exist";
+        return false;
+    }
+    // With no microphone the server falls back to a sink's monitor: that is no microphone.
+    if (query.isMonitor) {
+        m_error = "no microphone: the default source \"" + query.sourceName +
+                  "\" is the monitor of a sink";
+        return false;
+    }
+    *rate = query.rate;
+    *name = query.sourceName;
     return true;
 }

@@ -24,6 +24,9 @@ public:
     bool connect(int timeoutMs);
     // The default sink's sample rate and the name of its monitor source.
     bool queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* monitor);
+    // The default source's sample rate and name; false (and error()) when there is none or it is
+    // only the monitor of a sink (a microphone list does not offer monitors).
+    bool queryDefaultSource(int timeoutMs, uint32_t* rate, std::string* name);
 
     // Waits (mainloop locked) until done() is true or timeoutMs passes; true when done.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Sonbridge: captures the sound the computer plays (the monitor of the default PulseAudio sink)
-// and hands it out as interleaved 2-channel signed 16-bit little-endian blocks.
+// Sonbridge: captures the sound the computer plays (the monitor of the default PulseAudio sink),
+// or the microphone (the default source), and hands it out as interleaved 2-channel signed 16-bit
+// little-endian blocks at the device's own rate (a mono source comes with both channels alike).
 //
 // The capture object is a plain class whose virtual operations sit at fixed positions, so a
 // client that loads the library by name needs nothing but this header and the factory.
@@ -27,6 +28,9 @@ static_assert(offsetof(SonbridgeWaveFormat, nSamplesPerSec) == 4, "rate must sit
 // Called on libpulse's thread for every captured block; the block belongs to the library and is
 // writable during the call only. The result is passed through unchanged.
 using SonbridgeDataFn = int (*)(void* data, int len, void* context);
+// Called on libpulse's thread when the captured device goes away or the server drops the stream
+// while capturing; cause names why. No block follows until the next start().
+using SonbridgeLostFn = void (*)(const char* cause, void* context);
 
 class ISonbridgeAudio {
 public:
@@ -43,6 +47,7 @@ public:
     // When the first sample of the block being delivered was played into the monitored sink,
     // in CLOCK_MONOTONIC nanoseconds; valid inside the callback only; 0 = not known.
     /* 10 */ virtual int64_t blockCaptureNs() { return 0; }
+    /* 11 */ virtual void registerLostCallback(SonbridgeLostFn, void*) {}
 
 protected:
     // Only destroy() deletes, so that a client never depends on the destructor's place.
@@ -55,4 +60,9 @@ using CreateSonbridgeAudioFn = ISonbridgeAudio* (*)();
 using SonbridgeLastErrorFn = const char* (*)();
 
 extern "C" __attribute__((visibility("default"))) ISonbridgeAudio* CreateSonbridgeAudio();
+// The same for the microphone: records the default source (sourceName() names it); null when no
+// sound server is reachable. Which source is the default is asked again at every start(): start()
+// fails (isCapturing() false, lastError() saying why) when there is none or it is only a sink's
+// monitor.
+extern "C" __attribute__((visibility("default"))) ISonbridgeAudio* CreateSonbridgeMicrophone();
 extern "C" __attribute__((visibility("default"))) const char* SonbridgeLastError();

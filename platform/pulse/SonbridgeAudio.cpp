@@ -10,24 +10,42 @@ const int kServerTimeoutMs = 3000;
 
 }  // namespace
 
-SonbridgeAudio::SonbridgeAudio()
-    : m_ready(false),
+SonbridgeAudio::SonbridgeAudio(Device device)
+    : m_device(device),
+      m_ready(false),
       m_stream(nullptr),
+      m_streaming(false),
       m_format{},
       m_formatKnown(false),
       m_blockMs(20),
       m_callback(nullptr),
       m_callbackContext(nullptr),
+      m_lostCallback(nullptr),
+      m_lostContext(nullptr),
       m_blocks(0),
       m_blockCaptureNs(0) {
     m_session.lock();
     uint32_t rate = 0;
-    m_ready = m_session.connect(kServerTimeoutMs) &&
-              m_session.queryDefaultSink(kServerTimeoutMs, &rate, &m_monitor);
-    if (m_ready)
+    m_ready = m_session.connect(kServerTimeoutMs);
+    if (m_ready && m_device == Device::SinkMonitor)
+        m_ready = m_session.queryDefaultSink(kServerTimeoutMs, &rate, &m_monitor);
+    // A missing microphone is only an error at start(): one may be plugged in by then.
+    if (m_ready && m_device == Device::DefaultSource &&
+        !m_session.queryDefaultSource(kServerTimeoutMs, &rate, &m_monitor))
+        rate = 0;
+    if (rate > 0)
         setFormat(rate);
     m_lastError = m_session.error();
     m_session.unlock();
+}
+
+bool SonbridgeAudio::findDevice(uint32_t* rate, std::string* name) {
+    const bool found = m_device == Device::SinkMonitor
+                           ? m_session.queryDefaultSink(kServerTimeoutMs, rate, name)
+                           : m_session.queryDefaultSource(kServerTimeoutMs, rate, name);
+    if (!found)
+        m_lastError = m_session.error();
+    return found;
 }
 
 SonbridgeAudio::~SonbridgeAudio() {
@@ -67,33 +85,46 @@ void SonbridgeAudio::start() {
     m_session.lock();
     closeStream();
     m_session.setError("");
-    // The default sink may have changed since the last start; capture the current one and
+    // The default device may have changed since the last start; capture the current one and
     // report its rate.
     uint32_t rate = 0;
     std::string monitor;
-    if (!m_session.queryDefaultSink(kServerTimeoutMs, &rate, &monitor)) {
-        m_lastError = m_session.error();
+    if (!findDevice(&rate, &monitor)) {
         m_session.unlock();
         return;
     }
     m_monitor = monitor;
+    // Two channels at the device's own rate: the server copies a mono source to both, and the
+    // client converts the rate.
     pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 2};
-    m_stream = pa_stream_new(m_session.context(), "Kestrova system sound", &spec, nullptr);
+    m_stream = pa_stream_new(m_session.context(),
+                             m_device == Device::SinkMonitor ? "Kestrova system sound"
+                                                             : "Kestrova microphone",
+                             &spec, nullptr);
     if (!m_stream) {
         m_lastError = std::string("cannot create a record stream: ") +
                       pa_strerror(pa_context_errno(m_session.context()));
         m_session.unlock();
         return;
     }
+    // Whole blocks at this rate from the first piece on: pieces can come while start() waits
+    // below.
+    setFormat(rate);
+    m_blocksOut.reset(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, &spec));
     pa_stream_set_state_callback(m_stream, streamStateChanged, this);
     pa_stream_set_read_callback(m_stream, streamReadable, this);
-    // Without a fragment size the server would deliver about two seconds at a time.
+    // Without a fragment size the server would deliver about two seconds at a time; with it
+    // (and ADJUST_LATENCY) a source that can lower its latency, as a sine source or a sound
+    // card, delivers one block at a time instead of in bursts.
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, &spec));
     // Timing updates let every block be stamped with the time it was played.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    // A microphone that goes away must not be replaced by whatever the server falls back to
+    // (a sink's monitor: the system sound twice): its stream ends and the loss is reported.
+    const auto flags = pa_stream_flags_t(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        (m_device == Device::DefaultSource ? PA_STREAM_DONT_MOVE : 0));
     if (pa_stream_connect_record(m_stream, m_monitor.c_str(), &attr, flags) < 0) {
         m_lastError = std::string("cannot record from ") + m_monitor + ": " +
                       pa_strerror(pa_context_errno(m_session.context()));
@@ -116,10 +147,10 @@ void SonbridgeAudio::start() {
         m_session.unlock();
         return;
     }
-    // Report what the server actually gives us.
+    // Report what the server actually gives us (the format asked for: no FIX flags).
     const pa_sample_spec* actual = pa_stream_get_sample_spec(m_stream);
     setFormat(actual ? actual->rate : rate);
-    m_blocksOut.reset(pa_usec_to_bytes(m_blockMs * PA_USEC_PER_MSEC, actual ? actual : &spec));
+    m_streaming = true;
     m_lastError.clear();
     m_session.unlock();
 }
@@ -138,6 +169,7 @@ void SonbridgeAudio::closeStream() {
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
+    m_streaming = false;
 }
 
 const char* SonbridgeAudio::sourceName() {
@@ -165,8 +197,27 @@ void SonbridgeAudio::registerCallback(SonbridgeDataFn fn, void* context) {
     m_session.unlock();
 }
 
-void SonbridgeAudio::streamStateChanged(pa_stream*, void* self) {
-    static_cast<SonbridgeAudio*>(self)->m_session.signal();
+void SonbridgeAudio::registerLostCallback(SonbridgeLostFn fn, void* context) {
+    m_session.lock();
+    m_lostCallback = fn;
+    m_lostContext = context;
+    m_session.unlock();
+}
+
+void SonbridgeAudio::streamStateChanged(pa_stream* stream, void* self) {
+    auto* me = static_cast<SonbridgeAudio*>(self);
+    if (stream == me->m_stream && me->m_streaming && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        me->reportLost();
+    me->m_session.signal();
+}
+
+void SonbridgeAudio::reportLost() {
+    m_streaming = false;
+    // The server kills the stream when its device goes, and fails it when the server goes.
+    m_lastError = "recording from \"" + m_monitor + "\" stopped: " +
+                  pa_strerror(pa_context_errno(m_session.context()));
+    if (m_lostCallback)
+        m_lostCallback(m_lastError.c_str(), m_lostContext);
 }
 
 void SonbridgeAudio::streamReadable(pa_stream*, size_t, void* self) {

@@ -1,4 +1,4 @@
-// The library's two entry points.
+// The library's entry points.
 
 #include <string>
 
@@ -8,10 +8,8 @@ namespace {
 
 thread_local std::string t_lastError;
 
-}  // namespace
-
-extern "C" ISonbridgeAudio* CreateSonbridgeAudio() {
-    auto* audio = new SonbridgeAudio();
+ISonbridgeAudio* create(SonbridgeAudio::Device device) {
+    auto* audio = new SonbridgeAudio(device);
     if (audio->ready()) {
         t_lastError.clear();
         return audio;
@@ -19,6 +17,16 @@ extern "C" ISonbridgeAudio* CreateSonbridgeAudio() {
     t_lastError = audio->lastError();
     audio->destroy();
     return nullptr;
+}
+
+}  // namespace
+
+extern "C" ISonbridgeAudio* CreateSonbridgeAudio() {
+    return create(SonbridgeAudio::Device::SinkMonitor);
+}
+
+extern "C" ISonbridgeAudio* CreateSonbridgeMicrophone() {
+    return create(SonbridgeAudio::Device::DefaultSource);
 }
 
 extern "C" const char* SonbridgeLastError() {

@@ -1,9 +1,9 @@
 // The real program records (--record) with the microphone and the system sound on, on a private
-// X server and a private PulseAudio whose default source is a sine source: read through Qt it
-// delivers about two seconds at a time, as Bluetooth and USB microphones and large PipeWire
-// quanta do. The system sound carries another tone. The file must hold the asked duration
-// (±1 %) and, read back with FFmpeg, both tones in every second once the microphone's first
-// burst can have arrived.
+// X server and a private PulseAudio whose default source is a sine source: its latency is fixed
+// at two seconds, so it delivers two seconds at a time (as Bluetooth and USB microphones and large
+// PipeWire quanta do), after handing over two seconds at once as it opens. The system sound
+// carries another tone. The file must hold the asked duration (±1 %) and, read back with FFmpeg,
+// both tones in every whole second from the first on, at every rate of the microphone.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,6 @@ const int kSystemHz = 1000;
 // A sine of this amplitude and more counts as heard (full scale is 32767; the sources give
 // thousands, their absence gives a few at most).
 const double kHeard = 300.0;
-// The sine source read through Qt delivers four seconds at a time here (two on other machines):
-// its first burst comes some four seconds after it opens, and nothing can be heard of it before.
-const int kFirstBurstSeconds = 5;
 
 // The sound track decoded to 2-channel 16-bit at the sink's rate.
 std::vector<int16_t> decodedSound(const QString& path) {
@@ -104,12 +101,12 @@ TEST_P(BurstyMicrophoneRecordTest, HoldsItsDurationWithBothSourcesInEverySecond)
         const double system = secondsAmplitude(sound_, second, kSystemHz);
         const double mic = secondsAmplitude(sound_, second, kMicHz);
         systemMissing += system < kHeard;
-        micMissing += second >= kFirstBurstSeconds && mic < kHeard;
+        micMissing += mic < kHeard;
         seconds += " " + std::to_string(second) + ":" + std::to_string(int(system)) + "/" +
                    std::to_string(int(mic));
     }
     const std::string context = "second:system/microphone" + seconds + "\n" +
-                                run.err.section("audio:", 1).left(400).toStdString();
+                                run.err.section("audio:", 1).left(800).toStdString();
     EXPECT_EQ(systemMissing, 0) << context;
     EXPECT_EQ(micMissing, 0) << context;
 }

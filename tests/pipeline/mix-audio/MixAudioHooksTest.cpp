@@ -138,7 +138,7 @@ TEST_F(MixAudioHooksTest, BlocksTheEncoderRefusesAreOfferedAgainInOrder) {
     switches(false, true);
     const int64_t t0 = 3'000'000'000;
     for (int n = 0; n < 10; ++n)
-        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
+        sysBlock(stereoSine(8000, 4800, 1000, 48000));
     ticks(5, t0 + 100'000'000);
     delivered.refusing = 20;  // one offer a tick while blocks wait
     ticks(20, t0 + 200'000'000);
@@ -168,21 +168,75 @@ TEST_F(MixAudioHooksTest, MicrophoneIsConvertedToTheSystemRate) {
     EXPECT_NEAR(mix.micBuffer()->waitingFrames(), 6 * 4096, 100);
 }
 
-// The capture time of each block follows the system sound's: the first block's is its source's,
-// and from there on they advance exactly by the block's duration.
-TEST_F(MixAudioHooksTest, BlocksCarryTheSystemSoundsCaptureTime) {
+// The blocks stand for the recording's timeline, which starts with the clock's first block and
+// advances exactly by the block's duration; the system sound is placed on it by its capture
+// time: sound captured 100 ms after the start is heard from the sixth block on, not at once.
+TEST_F(MixAudioHooksTest, BlocksFollowTheClockAndSoundIsPlacedByItsCaptureTime) {
     switches(false, true);
-    const int64_t t0 = 7'000'000'000;
+    const int64_t t0 = ICaptureBase::monotonicNs();
     for (int n = 0; n < 6; ++n)
-        sysBlock(stereoSine(8000, 4800, 1000, 48000), t0 + n * ns48k(4800));
-    ticks(20, t0 + 150'000'000);
-    ASSERT_EQ(delivered.times.size(), 20u);
-    // swresample holds a few samples back: within a millisecond.
-    EXPECT_NEAR(double(delivered.times[0]), double(t0), 1e6);
-    for (size_t i = 1; i < delivered.times.size(); ++i)
-        EXPECT_NEAR(double(delivered.times[i] - delivered.times[i - 1]),
-                    double(ns48k(kTickFrames)), 2000.0)
+        sysBlock(Samples(4800 * 2, 1000), t0 + 100'000'000 + n * ns48k(4800));
+    ticks(40, t0);
+    ASSERT_GE(delivered.times.size(), 30u) << "the timeline waits for the source, a few ticks";
+    for (size_t i = 0; i < delivered.times.size(); ++i)
+        EXPECT_NEAR(double(delivered.times[i]), double(t0 + int64_t(i) * ns48k(kTickFrames)),
+                    2000.0)
             << "block " << i;
+    EXPECT_EQ(delivered.blocks[4][kTickFrames], 0) << "captured before the sound began";
+    EXPECT_EQ(delivered.blocks[4][kTickFrames * 2 - 2], 0);
+    EXPECT_NEAR(delivered.blocks[5][kTickFrames], 1000, 10);
+    EXPECT_NEAR(delivered.blocks[20][kTickFrames], 1000, 10);
+}
+
+// Both sources on: the microphone's sound is heard with the system sound captured at the same
+// moment, wherever its block was in the queue when the mix took it.
+TEST_F(MixAudioHooksTest, MicrophoneLinesUpWithTheSystemSoundByCaptureTime) {
+    switches(true, true);
+    const int64_t t0 = ICaptureBase::monotonicNs() - 300'000'000;
+    sysBlock(stereoSine(8000, 48000, 1000, 48000), t0);
+    micBlock(stereoSine(8000, 1600, 440, 8000), t0 + 200'000'000);  // 200 ms from t0 + 200 ms
+    ticks(60, t0);
+    ASSERT_GT(delivered.times.size(), 30u);
+    const auto toneAt = [&](int64_t ns, double hz) {
+        for (size_t i = 0; i < delivered.times.size(); ++i)
+            if (delivered.times[i] >= ns)
+                return toneAmplitude(delivered.blocks[i], 2, 0, 48000, hz);
+        return -1.0;
+    };
+    EXPECT_GT(toneAt(t0 + 100'000'000, 1000), 6000);
+    EXPECT_LT(toneAt(t0 + 100'000'000, 440), 300) << "captured before the microphone's sound";
+    EXPECT_GT(toneAt(t0 + 300'000'000, 440), 4000);
+    EXPECT_LT(toneAt(t0 + 500'000'000, 440), 300);
+}
+
+// The microphone's blocks are placed where they were captured: a pause in what it captured
+// stays a pause (it is not closed up), and a block that comes later than its place loses its
+// late part, counted, instead of shifting everything after it behind.
+TEST_F(MixAudioHooksTest, MicrophoneBlocksArePlacedByTheirCaptureTimes) {
+    switches(true, false);
+    const int64_t t0 = ICaptureBase::monotonicNs() - 100'000'000;
+    const auto tenths = [](int n) { return stereoSine(8000, 800 * n, 440, 8000); };
+    const auto toneAt = [&](int64_t ns) {
+        for (size_t i = 0; i < delivered.times.size(); ++i)
+            if (delivered.times[i] >= ns)
+                return toneAmplitude(delivered.blocks[i], 2, 0, 48000, 440);
+        return -1.0;
+    };
+    micBlock(tenths(2), t0);  // 100 ms late: the timeline waits for it
+    ticks(25, t0);
+    micBlock(tenths(2), t0 + 400'000'000);  // after 200 ms the source did not capture
+    ticks(30, t0 + 25 * ns48k(kTickFrames));
+    ASSERT_GE(delivered.times.size(), 35u);
+    EXPECT_GT(toneAt(t0 + 100'000'000), 4000);
+    EXPECT_LT(toneAt(t0 + 300'000'000), 300) << "the pause in the capture";
+    EXPECT_GT(toneAt(t0 + 500'000'000), 4000);
+    // 200 ms captured from 60 ms before the timeline's next block: its first 60 ms are too
+    // late, the rest plays in its place.
+    const int64_t next = delivered.times.back() + ns48k(kTickFrames);
+    micBlock(tenths(2), next - 60'000'000);
+    ticks(10, t0 + 55 * ns48k(kTickFrames));
+    EXPECT_NEAR(double(mix.micBuffer()->counts().lateFrames), 48000 * 0.06, 48000 * 0.01);
+    EXPECT_GT(toneAt(next + 60'000'000), 4000);
 }
 
 TEST_F(MixAudioHooksTest, BothOffDeliversSilenceAtTheClocksPace) {
@@ -247,31 +301,6 @@ TEST_F(MixAudioHooksTest, StartForgetsAudioOfThePreviousRecording) {
     ticks(3);
     ASSERT_EQ(delivered.blocks.size(), 3u);
     EXPECT_EQ(delivered.all(), Samples(3 * kTickFrames * 2, 1000)) << "only the new sound";
-}
-
-// The encoder starts the sound's timeline where the first block it gets was captured. The
-// silence of the buffers filling up at the start is not sent with a guessed time: the first
-// block sent is the first with sound, with that sound's capture time.
-TEST_F(MixAudioHooksTest, SilenceBeforeTheFirstSoundIsLeftOut) {
-    switches(false, true);
-    const int64_t due0 = 5'000'000'000;
-    ticks(4, due0);
-    EXPECT_TRUE(delivered.blocks.empty());
-    const int64_t captured = due0 + 30'000'000;
-    sysBlock(stereoSine(8000, 4800, 1000, 48000), captured);
-    ticks(5, due0 + 4 * ns48k(kTickFrames));
-    ASSERT_EQ(delivered.blocks.size(), 5u);
-    EXPECT_NEAR(double(delivered.times[0]), double(captured), 1e6);
-    EXPECT_GT(toneAmplitude(delivered.blocks[0], 2, 0, 48000, 1000), 6000);
-}
-
-// Sources that stay silent for a whole second still give the recording its sound track.
-TEST_F(MixAudioHooksTest, SourcesSilentForASecondStillGiveASoundTrack) {
-    switches(true, true);
-    ticks(100);
-    EXPECT_GE(delivered.blocks.size(), 45u);
-    EXPECT_LT(delivered.blocks.size(), 100u);
-    EXPECT_EQ(delivered.all(), Samples(delivered.blocks.size() * kTickFrames * 2, 0));
 }
 
 // Collects deliveries made on the clock's thread.

@@ -1,5 +1,5 @@
 // Sonbridge against a real PulseAudio: the rate it reports, the blocks it delivers and what it
-// captures from the default sink's monitor.
+// captures from the default sink's monitor and from the default source (the microphone).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,7 +95,8 @@ private:
 
 // The capture object, always destroyed.
 struct Capture {
-    ISonbridgeAudio* audio = CreateSonbridgeAudio();
+    explicit Capture(ISonbridgeAudio* object = CreateSonbridgeAudio()) : audio(object) {}
+    ISonbridgeAudio* audio;
     ~Capture() {
         if (audio)
             audio->destroy();
@@ -185,6 +187,117 @@ TEST(SonbridgeTable, OperationsSitAtTheirPositions) {
                   reinterpret_cast<const uint8_t*>(format)[5] << 8 |
                   reinterpret_cast<const uint8_t*>(format)[6] << 16,
               32000);
+}
+
+// The microphone at the source's own rate (a sine source: mono, its latency fixed at two
+// seconds, so it delivers in bursts): two channels alike, the tone, and every block stamped with
+// its capture time, block after block as far apart as the sound they hold, never after arrival.
+class SonbridgeMicrophoneRates : public ::testing::TestWithParam<int> {};
+
+TEST_P(SonbridgeMicrophoneRates, ReadsTheDefaultSourceAtItsRateWithCaptureTimes) {
+    const int rate = GetParam();
+    PulseServer server(PulseServer::sine(48000, 440, rate));
+    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
+    Capture capture(CreateSonbridgeMicrophone());
+    ASSERT_NE(capture.audio, nullptr) << SonbridgeLastError();
+    BlockCollector collector(capture.audio);
+    capture.audio->registerCallback(&BlockCollector::onBlock, &collector);
+    capture.audio->start();
+    ASSERT_TRUE(capture.audio->isCapturing()) << capture.audio->lastError();
+    EXPECT_STREQ(capture.audio->sourceName(), "mic");
+    ASSERT_NE(capture.audio->currentFormat(), nullptr);
+    EXPECT_EQ(capture.audio->currentFormat()->nSamplesPerSec, uint32_t(rate));
+    // Past the first burst after the opening.
+    ASSERT_TRUE(collector.waitForSamples(size_t(rate) * 2 * 3));
+    capture.audio->stop();
+    EXPECT_EQ(collector.oddBlocks(), 0);
+
+    const std::vector<int16_t> second = collector.lastSamples(size_t(rate) * 2);
+    const double left = toneAmplitude(second, 2, 0, rate, 440.0);
+    EXPECT_GT(left, 0.1 * 32767);
+    EXPECT_NEAR(toneAmplitude(second, 2, 1, rate, 440.0), left, left * 0.01);
+
+    const std::vector<BlockTime> times = collector.times();
+    int stamped = 0;
+    double worstStepMs = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (times[i].playedNs == 0)
+            continue;  // before the server's first latency report
+        ++stamped;
+        EXPECT_LE(times[i].playedNs, times[i].arrivedNs);
+        EXPECT_GT(times[i].playedNs, times[i].arrivedNs - 3000000000LL);
+        if (i > 0 && times[i - 1].playedNs != 0) {
+            const int64_t lengthNs = int64_t(times[i - 1].len) * 1000000000 / (int64_t(rate) * 4);
+            const double stepMs = (times[i].playedNs - times[i - 1].playedNs - lengthNs) / 1e6;
+            worstStepMs = std::max(worstStepMs, std::abs(stepMs));
+        }
+    }
+    EXPECT_GT(stamped, 50);
+    EXPECT_LT(worstStepMs, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceRates, SonbridgeMicrophoneRates,
+                         ::testing::Values(8000, 44100, 96000));
+
+// Without a microphone the server's default source is a sink's monitor: no microphone, said so.
+TEST(SonbridgeMicrophone, AMonitorIsNoMicrophone) {
+    PulseServer server(PulseServer::Options{48000, PulseServer::Microphone::None});
+    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
+    Capture capture(CreateSonbridgeMicrophone());
+    ASSERT_NE(capture.audio, nullptr) << SonbridgeLastError();
+    capture.audio->start();
+    EXPECT_FALSE(capture.audio->isCapturing());
+    EXPECT_NE(std::string(capture.audio->lastError()).find("monitor"), std::string::npos)
+        << capture.audio->lastError();
+}
+
+// A microphone that goes away while it is read (unplugged): the loss is reported once, with its
+// cause, on libpulse's thread, and no block follows.
+struct LossCollector {
+    static void onLost(const char* cause, void* self) {
+        auto* me = static_cast<LossCollector*>(self);
+        std::lock_guard<std::mutex> lock(me->mutex);
+        me->causes.push_back(cause);
+        me->changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> causes;
+};
+
+TEST(SonbridgeMicrophone, ASourceThatGoesAwayIsReportedWithItsCause) {
+    PulseServer server(PulseServer::Options{48000, PulseServer::Microphone::Sink});
+    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    server.exportEnvironment();
+    TonePlayer tone(QStringLiteral("micsink"), 48000, 660.0);
+    ASSERT_TRUE(tone.started());
+    Capture capture(CreateSonbridgeMicrophone());
+    ASSERT_NE(capture.audio, nullptr) << SonbridgeLastError();
+    BlockCollector collector(capture.audio);
+    LossCollector loss;
+    capture.audio->registerCallback(&BlockCollector::onBlock, &collector);
+    capture.audio->registerLostCallback(&LossCollector::onLost, &loss);
+    capture.audio->start();
+    ASSERT_TRUE(capture.audio->isCapturing()) << capture.audio->lastError();
+    ASSERT_TRUE(collector.waitForSamples(48000 * 2 / 2));
+
+    ASSERT_TRUE(server.pactl({"unload-module", "module-remap-source"}));
+    {
+        std::unique_lock<std::mutex> lock(loss.mutex);
+        ASSERT_TRUE(loss.changed.wait_for(lock, std::chrono::seconds(5),
+                                          [&] { return !loss.causes.empty(); }));
+    }
+    EXPECT_FALSE(capture.audio->isCapturing());
+    const size_t blocksAtLoss = collector.times().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(collector.times().size(), blocksAtLoss);
+    std::lock_guard<std::mutex> lock(loss.mutex);
+    ASSERT_EQ(loss.causes.size(), 1u);
+    EXPECT_NE(loss.causes[0].find("\"mic\""), std::string::npos) << loss.causes[0];
+    EXPECT_STREQ(capture.audio->lastError(), loss.causes[0].c_str());
 }
 
 }  // namespace
