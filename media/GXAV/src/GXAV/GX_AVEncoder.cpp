@@ -10,7 +10,6 @@
 
 #include "GX_MovieFile.h"
 
-#include <libyuv/planar_functions.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -526,8 +525,13 @@ void GX_AVEncoder::writeVideoFrame(const unsigned char* data, int len) {
     }
     // Every picture handed to the encoder gets the next frame time, whether or not a packet
     // comes out now, so the timestamps increase strictly.
-    dst->pts = m_videoPts;
-    encodeVideo(dst);
+    const bool repeat = data == nullptr || len == 0;
+    AVFrame* out = repeat && m_lastPicture ? m_lastPicture.get() : dst;
+    out->pts = m_videoPts;
+    encodeVideo(out);
+    if (out == dst) {
+        m_lastPicture.reset();  // a repeat shows this one from now on
+    }
     ++m_videoPts;
     ++m_frameCount;
 }
@@ -573,32 +577,68 @@ int GX_AVEncoder::pictureBytes() const {
     return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
 }
 
-bool GX_AVEncoder::writePictureAt(const unsigned char* yuv420, int64_t pts) {
-    if (yuv420 == nullptr || pts < m_videoPts || !m_fmtCtx || !m_video.codec || !m_dstFrame) {
+namespace {
+
+struct PictureOwner {
+    GX_AVEncoder::PictureRelease release;
+    void* opaque;
+};
+
+void releasePicture(void* owner, uint8_t*) {
+    auto* picture = static_cast<PictureOwner*>(owner);
+    picture->release(picture->opaque);
+    delete picture;
+}
+
+}  // namespace
+
+bool GX_AVEncoder::writePictureAt(const unsigned char* yuv420, int64_t pts,
+                                  PictureRelease release, void* opaque) {
+    if (yuv420 == nullptr || release == nullptr) {
+        if (release != nullptr) {
+            release(opaque);
+        }
         return false;
     }
-    AVFrame* dst = m_dstFrame.get();
-    // The encoder may still hold the previous picture; write into a buffer of our own.
-    if (av_frame_make_writable(dst) < 0) {
+    // From here on the buffer is the frame's: freeing the frame (or failing to make it) releases.
+    auto* owner = new PictureOwner{release, opaque};
+    AVBufferRef* buffer =
+        av_buffer_create(const_cast<uint8_t*>(yuv420), pictureBytes(), releasePicture, owner,
+                         AV_BUFFER_FLAG_READONLY);
+    if (buffer == nullptr) {
+        releasePicture(owner, nullptr);
         return false;
     }
-    const int w = dst->width;
-    const int h = dst->height;
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        av_buffer_unref(&buffer);
+        return false;
+    }
+    frame->buf[0] = buffer;
+    if (pts < m_videoPts || !m_fmtCtx || !m_video.codec || !m_dstFrame) {
+        return false;
+    }
+    const int w = pictureWidth();
+    const int h = pictureHeight();
     const int cw = (w + 1) / 2;
     const int ch = (h + 1) / 2;
-    const unsigned char* u = yuv420 + w * h;
-    const unsigned char* v = u + cw * ch;
-    if (libyuv::I420Copy(yuv420, w, u, cw, v, cw, dst->data[0], dst->linesize[0], dst->data[1],
-                         dst->linesize[1], dst->data[2], dst->linesize[2], w, h) != 0) {
-        return false;
-    }
+    frame->width = w;
+    frame->height = h;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->data[0] = const_cast<uint8_t*>(yuv420);
+    frame->data[1] = frame->data[0] + w * h;
+    frame->data[2] = frame->data[1] + cw * ch;
+    frame->linesize[0] = w;
+    frame->linesize[1] = cw;
+    frame->linesize[2] = cw;
     m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
     m_videoPts = pts;
     const uint64_t before = m_videoSubmitted;
-    dst->pts = m_videoPts;
-    encodeVideo(dst);
+    frame->pts = m_videoPts;
+    encodeVideo(frame.get());
     ++m_videoPts;
     ++m_frameCount;
+    m_lastPicture = std::move(frame);
     return m_videoSubmitted != before;
 }
 
@@ -608,7 +648,7 @@ bool GX_AVEncoder::repeatPictureAt(int64_t pts) {
     }
     m_frameCount += static_cast<uint64_t>(pts - m_videoPts);
     m_videoPts = pts;
-    AVFrame* dst = m_dstFrame.get();
+    AVFrame* dst = m_lastPicture ? m_lastPicture.get() : m_dstFrame.get();
     dst->pts = m_videoPts;
     encodeVideo(dst);
     ++m_videoPts;
@@ -731,6 +771,7 @@ void GX_AVEncoder::drain(GX_OutputStream& ost) {
 }
 
 void GX_AVEncoder::uninit() {
+    m_lastPicture.reset();  // gives the caller's picture back
     if (!m_fmtCtx) {
         return;
     }

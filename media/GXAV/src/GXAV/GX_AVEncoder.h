@@ -116,8 +116,12 @@ public:
     int pictureWidth() const;
     int pictureHeight() const;
     int pictureBytes() const;
-    // One converted picture shown from frame time pts on, as writeVideoFrameAt.
-    bool writePictureAt(const unsigned char* yuv420, int64_t pts);
+    // One converted picture shown from frame time pts on, as writeVideoFrameAt. The encoder
+    // reads the picture where it is, without a copy, and calls release(opaque) once it no
+    // longer needs it (after the next picture, or at uninit()), also when it fails.
+    using PictureRelease = void (*)(void* opaque);
+    bool writePictureAt(const unsigned char* yuv420, int64_t pts, PictureRelease release,
+                        void* opaque);
     // The last picture encoded once more at frame time pts, so it lasts until there (the end
     // of a recording); false without a picture or for a pts before videoPts().
     bool repeatPictureAt(int64_t pts);
@@ -199,6 +203,8 @@ private:
     OutputContextPtr m_fmtCtx;  // released by uninit()
     SwsPtr m_sws;                               // pictures other than BGRA
     std::unique_ptr<GX_VideoConvert> m_convert;  // BGRA pictures
+    // The last converted picture encoded (a repeat shows it again); holds the caller's buffer.
+    FramePtr m_lastPicture;
     GX_OutputStream m_video;
     GX_OutputStream m_audio;
     uint64_t m_frameCount = 0;

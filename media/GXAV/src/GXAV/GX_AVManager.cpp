@@ -39,6 +39,10 @@ void giveBack(GXMemNode* node) {
     }
 }
 
+void giveBackNode(void* node) {
+    giveBack(static_cast<GXMemNode*>(node));
+}
+
 // Gives a dequeued node back to its pool on every path out of an encode step.
 struct NodeGiveBack {
     void operator()(GXMemNode* node) const { giveBack(node); }
@@ -92,6 +96,8 @@ GX_AVManager::~GX_AVManager() {
             m_encoder->uninit();
         }
     }
+    // The encoder may hold a picture of m_pictures, which goes before it otherwise.
+    m_encoder.reset();
 }
 
 void GX_AVManager::setFileTarget(const std::string& path, bool overwrite, int64_t reserveBytes) {
@@ -402,13 +408,15 @@ int64_t GX_AVManager::slotOf(int64_t captureNs) const {
     return videoSlot(pictureNs, m_startNs, m_pausedNs, m_encoder->frameRate());
 }
 
-bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
+bool GX_AVManager::encodeVideoNode(GXMemNode* taken) {
+    NodeHold node(taken);
     const auto* data = reinterpret_cast<const unsigned char*>(node->data);
     const bool converted = node->pool == &m_pictures;
     if (node->captureNs == 0) {
         // No capture time (frames converted from a file): one slot after the other.
         if (converted) {
-            m_encoder->writePictureAt(data, m_encoder->videoPts());
+            m_encoder->writePictureAt(data, m_encoder->videoPts(), &giveBackNode,
+                                      node.release());
         } else {
             m_encoder->writeVideoFrame(data, node->used);
         }
@@ -427,8 +435,10 @@ bool GX_AVManager::encodeVideoNode(GXMemNode* node) {
     if (m_slowVideoMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(m_slowVideoMs));
     }
-    const bool written = converted ? m_encoder->writePictureAt(data, slot)
-                                   : m_encoder->writeVideoFrameAt(data, node->used, slot);
+    // A picture is read where it is and goes back to its pool once the encoder lets it go.
+    const bool written =
+        converted ? m_encoder->writePictureAt(data, slot, &giveBackNode, node.release())
+                  : m_encoder->writeVideoFrameAt(data, node->used, slot);
     if (!written) {
         return false;
     }
@@ -456,7 +466,7 @@ void GX_AVManager::runVideo() {
             return;
         }
         if (node) {
-            encodeVideoNode(node.get());
+            encodeVideoNode(node.release());
         }
         reportOverload();
     }

@@ -128,6 +128,8 @@ private:
     // node itself when it is not a screen frame of the input size or nothing is free.
     GXMemNode* toPicture(GXMemNode* node);
     // Encodes one frame at the slot of its capture time; false when it is too late for one.
+    // Takes the node: it goes back to its pool when done with (a picture, once the encoder
+    // lets it go).
     bool encodeVideoNode(GXMemNode* node);
     // The slot of a frame grabbed at captureNs, with the user's audio delay applied.
     int64_t slotOf(int64_t captureNs) const;
