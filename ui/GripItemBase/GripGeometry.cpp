@@ -73,4 +73,27 @@ QRectF dragged(const QRectF& rect, AnchorPos anchor, const QPointF& delta) {
     return r;
 }
 
+Qt::CursorShape cursorFor(AnchorPos anchor) {
+    switch (anchor) {
+        case AnchorLeft:
+        case AnchorRight:
+            return Qt::SizeHorCursor;
+        case AnchorTop:
+        case AnchorBottom:
+            return Qt::SizeVerCursor;
+        case AnchorTopLeft:
+        case AnchorBottomRight:
+            return Qt::SizeFDiagCursor;
+        case AnchorTopRight:
+        case AnchorBottomLeft:
+            return Qt::SizeBDiagCursor;
+        case AnchorInside:
+            return Qt::OpenHandCursor;
+        case AnchorOutside:
+        case AnchorNone:
+            break;
+    }
+    return Qt::ArrowCursor;
+}
+
 }  // namespace GripGeometry

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <Qt>
 
 // Where a point lies on a rectangle with grips: a grip 0-7 (clockwise from the top-left
 // corner), inside away from the grips, or outside. Scene items (GripItemBase) treat both of the
@@ -34,5 +35,8 @@ AnchorPos hitTest(const QRectF& r, const QPointF& p, qreal margin);
 // r with the edges named by anchor moved by delta (the opposite edges stay); AnchorInside moves
 // the whole rectangle; any other anchor leaves r as it is. Not normalised.
 QRectF dragged(const QRectF& r, AnchorPos anchor, const QPointF& delta);
+// The mouse cursor over anchor: a resize arrow along the grip's direction, an open hand inside
+// (where a drag moves the rectangle), the arrow elsewhere.
+Qt::CursorShape cursorFor(AnchorPos anchor);
 
 }  // namespace GripGeometry

@@ -42,27 +42,8 @@ AnchorPos GripItemBase::atouchPos(const QPointF& p) {
 }
 
 void GripItemBase::changeCursor(const QPointF& p) {
-    switch (atouchPos(p)) {
-        case AnchorLeft:
-        case AnchorRight:
-            setCursor(Qt::SizeHorCursor);
-            break;
-        case AnchorTop:
-        case AnchorBottom:
-            setCursor(Qt::SizeVerCursor);
-            break;
-        case AnchorTopLeft:
-        case AnchorBottomRight:
-            setCursor(Qt::SizeFDiagCursor);
-            break;
-        case AnchorTopRight:
-        case AnchorBottomLeft:
-            setCursor(Qt::SizeBDiagCursor);
-            break;
-        default:
-            setCursor(Qt::ArrowCursor);
-            break;
-    }
+    // atouchPos never answers "inside": a scene item is moved by Qt, with the arrow.
+    setCursor(GripGeometry::cursorFor(atouchPos(p)));
 }
 
 bool GripItemBase::changeRect(AnchorPos anchor, const QPointF& delta) {

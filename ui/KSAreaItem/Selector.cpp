@@ -146,31 +146,7 @@ void Selector::changeRect(AnchorPos anchor, const QPointF& delta) {
 }
 
 void Selector::updateCursor() {
-    switch (m_anchor) {
-        case AnchorLeft:
-        case AnchorRight:
-            setCursor(Qt::SizeHorCursor);
-            break;
-        case AnchorTop:
-        case AnchorBottom:
-            setCursor(Qt::SizeVerCursor);
-            break;
-        case AnchorTopLeft:
-        case AnchorBottomRight:
-            setCursor(Qt::SizeFDiagCursor);
-            break;
-        case AnchorTopRight:
-        case AnchorBottomLeft:
-            setCursor(Qt::SizeBDiagCursor);
-            break;
-        case AnchorInside:
-            setCursor(Qt::OpenHandCursor);
-            break;
-        case AnchorOutside:
-        case AnchorNone:
-            setCursor(Qt::ArrowCursor);
-            break;
-    }
+    setCursor(GripGeometry::cursorFor(m_anchor));
 }
 
 void Selector::updateMenuPos() {
