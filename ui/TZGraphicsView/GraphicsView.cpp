@@ -59,9 +59,8 @@ void GraphicsView::onGuiThread(std::function<void()> work) {
 int GraphicsView::recv_msg(const char* msg, void* payload) {
     const QByteArray name(msg);
     if (name == "UPDATE") {
-        // A new frame to show; a minimised window shows nothing, so it is not repainted.
         onGuiThread([this] {
-            if (!window()->isMinimized())
+            if (onScreen())
                 viewport()->update();
         });
     } else if (name == "ADD_ITEM") {
@@ -113,8 +112,14 @@ int GraphicsView::recv_msg(const char* msg, void* payload) {
     return true;
 }
 
+bool GraphicsView::onScreen() const {
+    // A new frame to show; a minimised window shows nothing, so it is not repainted (Qt would
+    // paint it: a minimised window counts as visible).
+    return !window()->isMinimized();
+}
+
 void GraphicsView::update_scence() {
-    if (!previewShown() || m_repaintLater.isActive())
+    if (!previewShown() || !onScreen() || m_repaintLater.isActive())
         return;
     const int interval = repaintIntervalMs();
     const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : interval;
@@ -140,7 +145,7 @@ bool GraphicsView::previewShown() const {
 
 void GraphicsView::repaintScene() {
     // Checked again when the repaint was held back: the preview may have been switched off.
-    if (!previewShown())
+    if (!previewShown() || !onScreen())
         return;
     m_sinceRepaint.start();
     m_scene->update();

@@ -55,6 +55,8 @@ private:
     void onGuiThread(std::function<void()> work);
     bool previewShown() const;
     void repaintScene();
+    // Whether a repaint can be seen: the window is not minimised. GUI thread.
+    bool onScreen() const;
 
     double m_zoomValue = 100.0;
     int m_zoomSteps = 0;

@@ -384,22 +384,28 @@ public:
     int paints = 0;
 };
 
-// "UPDATE" comes with every recorded frame: a shown view repaints, a minimised one does not
-// (nobody sees it, and painting a scaled preview 30 times a second is not free).
+// "UPDATE" and "UPDATE_SCENE" come with every recorded frame: a shown view repaints, a minimised
+// one does not (nobody sees it, and painting a scaled preview 30 times a second is not free).
 TEST_F(GraphicsViewTest, NewFramesRepaintOnlyAViewThatIsNotMinimised) {
     auto* item = new PaintCounter(QRectF(0, 0, 320, 200));
     view->scene()->addItem(item);
     setSceneRect(QRectF(0, 0, 320, 200));
-    QCoreApplication::processEvents();
-    item->paints = 0;
-    view->recv_msg("UPDATE", nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item->paints > 0; }));
+    for (const char* message : {"UPDATE", "UPDATE_SCENE"}) {
+        SCOPED_TRACE(message);
+        view->showNormal();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);  // past the scene's repaint interval
+        item->paints = 0;
+        view->recv_msg(message, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item->paints > 0; }));
 
-    view->showMinimized();
-    QCoreApplication::processEvents();
-    item->paints = 0;
-    view->recv_msg("UPDATE", nullptr);
-    QTest::qWait(100);
-    EXPECT_EQ(item->paints, 0);
+        view->showMinimized();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        item->paints = 0;
+        view->recv_msg(message, nullptr);
+        QTest::qWait(100);
+        EXPECT_EQ(item->paints, 0);
+    }
     view->showNormal();
 }
