@@ -52,6 +52,8 @@
 # figures and files stay in --keep DIR if given. A benchmark: it never fails on a figure.
 # The Wayland path (screen-cast portal + PipeWire) against X11: bench/capture/portal.sh.
 # The bursty microphone: bench/capture/microphone.sh.
+# KESTROVA_BENCH_PEER_GOP=N gives the peers a key frame every N frames in the file cases
+# (Kestrova's files have one every 100; x264's default, which the peers keep, is 250).
 # KESTROVA_BENCH_WRAP="heaptrack -o FILE" (any command prefix) runs the command-line Kestrova
 # under it, for a memory profile; its figures are then not comparable.
 # KESTROVA_BENCH_PERF=1 in the environment also records a perf profile of each steady window
@@ -266,7 +268,8 @@ x264_options() {
         echo "-preset faster -tune zerolatency -profile:v baseline -b:v ${live_kbps}k -g $fps" \
              "-c:a aac -b:a 48k"
     else
-        echo "-preset ultrafast -tune zerolatency -profile:v baseline -crf 23 -c:a aac -b:a 192k"
+        echo "-preset ultrafast -tune zerolatency -profile:v baseline -crf 23 -c:a aac -b:a 192k" \
+             ${KESTROVA_BENCH_PEER_GOP:+-g $KESTROVA_BENCH_PEER_GOP}
     fi
 }
 
@@ -295,6 +298,7 @@ record_ffmpeg() {
 # preset, tune, profile and rate control; the frame skipping it allows by default stays on.
 write_ssr_settings() {  # file output
     local container=mp4 options="crf=23,preset=ultrafast,tune=zerolatency,profile=baseline"
+    options+=${KESTROVA_BENCH_PEER_GOP:+,g=$KESTROVA_BENCH_PEER_GOP}
     local audio_kbps=192
     if [ "$mode" = live ]; then
         container=other options="preset=faster,tune=zerolatency,profile=baseline,g=$fps"
