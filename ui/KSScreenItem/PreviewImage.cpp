@@ -166,6 +166,12 @@ void PreviewImage::paint(QPainter* painter, const QRectF& target) {
     m_shrink = shrink;
 }
 
+void PreviewImage::release() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_image = QImage();
+    m_painted = true;  // nothing waits to be shown: the next frame is taken
+}
+
 QImage PreviewImage::snapshot() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_image;

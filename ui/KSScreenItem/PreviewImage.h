@@ -32,6 +32,9 @@ public:
     // Draws the whole picture scaled into target, and notes how large it came out on the device
     // so that later frames are kept at that resolution.
     void paint(QPainter* painter, const QRectF& target);
+    // Lets the picture go (a window nobody sees need not hold a full frame); the next write
+    // makes a new one. Until then a snapshot is null.
+    void release();
     // A copy that later writes do not change (shares the pixels until the next write).
     QImage snapshot() const;
     // The size of the frames written in.

@@ -39,6 +39,8 @@ ScreenItem::ScreenItem()
     m_hideAction->setCheckable(true);
     connect(m_hideAction, &QAction::toggled, this, &ScreenItem::slot_hide);
     connect(m_removeAction, &QAction::triggered, this, &ScreenItem::slot_remove);
+    // A window nobody sees holds no full frame for its preview (8 MB at 1080p).
+    m_mainWindow.setOnLeave([this] { m_previewImage.release(); });
 }
 
 ScreenItem::~ScreenItem() {

@@ -32,6 +32,10 @@ bool ShownWindowWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShownWindowWatch::refresh() {
-    m_shown.store(m_window && m_window->isVisible() && !m_window->isMinimized(),
-                  std::memory_order_relaxed);
+    const bool minimised = m_window && m_window->isMinimized();
+    const bool shown = m_window && m_window->isVisible() && !minimised;
+    const bool wasShown = m_shown.exchange(shown, std::memory_order_relaxed);
+    // A window still hidden before it is first shown keeps what it will show.
+    if (((wasShown && !shown) || minimised) && m_onLeave)
+        m_onLeave();
 }

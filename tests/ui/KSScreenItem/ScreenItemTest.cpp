@@ -201,12 +201,14 @@ TEST_F(ScreenItemTest, GateLetsOneFramePerRequestAndThePreviewFollowsTheWindow) 
     hook(kC);
     EXPECT_EQ(previewColour(), kC);
 
-    // A minimised window shows nothing: its preview is not fed until it is back.
+    // A minimised window shows nothing: its preview lets its picture go and is not fed until
+    // the window is back.
     m_skins.mainWindow.minimize();
+    EXPECT_TRUE(m_item.previewSnapshot().isNull()) << "minimised window: the picture is let go";
     paintItem();
     m_item.grab_image();
     hook(kB);
-    EXPECT_EQ(previewColour(), kC) << "minimised window: frames are not copied";
+    EXPECT_TRUE(m_item.previewSnapshot().isNull()) << "minimised window: frames are not copied";
     m_skins.mainWindow.show();
     m_item.grab_image();
     hook(kB);
