@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-namespace {
-
 // A question about the default sink or the default source, answered on libpulse's thread.
-struct DeviceQuery {
+struct PulseSession::DeviceQuery {
     PulseSession* session;
     bool done;
     bool found;
@@ -15,6 +13,10 @@ struct DeviceQuery {
     std::string sourceName;
     bool isMonitor;        // the source is the monitor of a sink
 };
+
+namespace {
+
+using DeviceQuery = PulseSession::DeviceQuery;
 
 void serverInfoReceived(pa_context*, const pa_server_info* info, void* data) {
     auto* query = static_cast<DeviceQuery*>(data);
@@ -170,28 +172,40 @@ bool PulseSession::waitForOperation(pa_operation* operation, const bool* answere
     return finished;
 }
 
-bool PulseSession::queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* monitor) {
+bool PulseSession::lookUpDefault(bool source, int timeoutMs, DeviceQuery* query) {
+    const char* kind = source ? "source" : "sink";
     if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         m_error = "not connected to a sound server";
         return false;
     }
+    const std::string its = std::string("its default ") + kind;
+    if (!waitForOperation(pa_context_get_server_info(m_context, serverInfoReceived, query),
+                          &query->done, timeoutMs, its.c_str()))
+        return false;
+    const std::string& name = source ? query->sourceName : query->sinkName;
+    if (name.empty()) {
+        m_error = std::string("the sound server has no default ") + kind;
+        return false;
+    }
+    query->done = false;
+    pa_operation* info =
+        source ? pa_context_get_source_info_by_name(m_context, name.c_str(), sourceInfoReceived,
+                                                    query)
+               : pa_context_get_sink_info_by_name(m_context, name.c_str(), sinkInfoReceived, query);
+    const std::string the = std::string("the default ") + kind;
+    if (!waitForOperation(info, &query->done, timeoutMs, the.c_str()))
+        return false;
+    if (!query->found) {
+        m_error = the + " \"" + name + "\" does not exist";
+        return false;
+    }
+    return true;
+}
+
+bool PulseSession::queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* monitor) {
     DeviceQuery query{this, false, false, {}, 0, {}, {}, false};
-    if (!waitForOperation(pa_context_get_server_info(m_context, serverInfoReceived, &query),
-                          &query.done, timeoutMs, "its default sink"))
+    if (!lookUpDefault(false, timeoutMs, &query))
         return false;
-    if (query.sinkName.empty()) {
-        m_error = "the sound server has no default sink";
-        return false;
-    }
-    query.done = false;
-    if (!waitForOperation(pa_context_get_sink_info_by_name(m_context, query.sinkName.c_str(),
-                                                           sinkInfoReceived, &query),
-                          &query.done, timeoutMs, "the default sink"))
-        return false;
-    if (!query.found) {
-        m_error = "the default sink \"" + query.sinkName + "\" does not exist";
-        return false;
-    }
     if (query.monitor.empty()) {
         m_error = "the default sink \"" + query.sinkName + "\" has no monitor source";
         return false;
@@ -202,27 +216,9 @@ bool PulseSession::queryDefaultSink(int timeoutMs, uint32_t* rate, std::string* 
 }
 
 bool PulseSession::queryDefaultSource(int timeoutMs, uint32_t* rate, std::string* name) {
-    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-        m_error = "not connected to a sound server";
-        return false;
-    }
     DeviceQuery query{this, false, false, {}, 0, {}, {}, false};
-    if (!waitForOperation(pa_context_get_server_info(m_context, serverInfoReceived, &query),
-                          &query.done, timeoutMs, "its default source"))
+    if (!lookUpDefault(true, timeoutMs, &query))
         return false;
-    if (query.sourceName.empty()) {
-        m_error = "the sound server has no default source";
-        return false;
-    }
-    query.done = false;
-    if (!waitForOperation(pa_context_get_source_info_by_name(m_context, query.sourceName.c_str(),
-                                                             sourceInfoReceived, &query),
-                          &query.done, timeoutMs, "the default source"))
-        return false;
-    if (!query.found) {
-        m_error = "the default source \"" + query.sourceName + "\" does not exist";
-        return false;
-    }
     // With no microphone the server falls back to a sink's monitor: that is no microphone.
     if (query.isMonitor) {
         m_error = "no microphone: the default source \"" + query.sourceName +

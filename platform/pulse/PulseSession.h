@@ -34,6 +34,9 @@ public:
     void signal();
 
     pa_context* context() const { return m_context; }
+
+    // The answer of a default-device lookup (defined where it is filled in).
+    struct DeviceQuery;
     const std::string& error() const { return m_error; }
     void setError(const std::string& text) { m_error = text; }
 
@@ -43,6 +46,9 @@ private:
                              void* flag);
     bool waitForOperation(pa_operation* operation, const bool* answered, int timeoutMs,
                           const char* what);
+    // The server's default sink or source (source true) and its description into *query;
+    // false (and error()) without a connection, an answer, a default, or the device itself.
+    bool lookUpDefault(bool source, int timeoutMs, DeviceQuery* query);
 
     pa_threaded_mainloop* m_mainloop;
     pa_context* m_context;
